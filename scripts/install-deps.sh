@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-noto-cjk fontconfig
   # test peers and display
   postgresql postgresql-client python3 python3-pyftpdlib socat xvfb xdotool
-  x11-apps imagemagick
+  x11-apps x11-utils imagemagick
   # fuzzing the text codecs
   clang libclang-rt-14-dev
 )

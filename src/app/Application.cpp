@@ -1,13 +1,165 @@
 #include "Application.h"
 
+#include "Branding.h"
+#include "CompanionManager.h"
+#include "CrashHandler.h"
+#include "StationSetup.h"
+#include "Tmainform.h"
+#include "UserPrompt.h"
+#include "WorkstationContext.h"
+#include "core/AppLog.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace usws {
+
+namespace {
+
+int g_signalFd[2] = {-1, -1};
+
+void onTermSignal(int)
+{
+    const char c = 1;
+    (void)!::write(g_signalFd[0], &c, 1);
+}
+
+// Without a person at the screen (tests, scripted runs) messages go to the
+// log and standard error, and questions take their default answer.
+class UnattendedPrompt final : public UserPrompt
+{
+public:
+    bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
+    {
+        report(caption, text);
+        return defaultYes;
+    }
+    void inform(const QString &caption, const QString &text) override { report(caption, text); }
+    void warn(const QString &caption, const QString &text) override { report(caption, text); }
+
+private:
+    static void report(const QString &caption, const QString &text)
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    }
+};
+
+void loadTranslations(QApplication &app)
+{
+    auto *qt = new QTranslator(&app);
+    if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+}
+
+void installFontSubstitutes()
+{
+    // Report templates and settings name the Windows faces; map them to the
+    // CJK faces Debian ships.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("黑体"), {QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("隶书"), {QStringLiteral("Noto Serif CJK SC")});
+}
+
+int initStationCommand(const QStringList &args, const QString &exeDir)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--init-station"));
+    if (at + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: usworkstation --init-station DIR\n");
+        return 2;
+    }
+    const QString target = args.at(at + 1);
+    const Status st = StationSetup::initStation(StationSetup::templateDir(exeDir), target);
+    if (!st) {
+        std::fprintf(stderr, "%s\n", qPrintable(st.error()));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(QStringLiteral("已创建工作站目录: ") + QDir(target).absolutePath()));
+    return 0;
+}
+
+} // namespace
 
 int runWorkstation(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("usworkstation"));
+    QApplication::setApplicationDisplayName(Branding::builtInTitle());
+    loadTranslations(app);
+    installFontSubstitutes();
+
+    const QStringList args = QApplication::arguments();
+    if (args.contains(QStringLiteral("--init-station")))
+        return initStationCommand(args, QApplication::applicationDirPath());
+
+    WorkstationContext context;
+    context.station = StationPaths(StationPaths::choose(args, QApplication::applicationDirPath()));
+    AppLog::instance().setFolder(context.station.defaultLogFolder());
+    installCrashHandlers();
+
+    std::unique_ptr<UserPrompt> prompt;
+    if (qEnvironmentVariableIntValue("USWS_UNATTENDED") == 1)
+        prompt = std::make_unique<UnattendedPrompt>();
+    else
+        prompt = std::make_unique<MessageBoxPrompt>();
+
+    CompanionManager().terminateAll();
+
+    TSystemParams params;
+    const Status loaded = params.loadFromFile(context.station.configFile());
+    if (params.loadState() == TSystemParams::LoadState::Missing) {
+        appLog(QStringLiteral("config"), loaded.error());
+        prompt->warn(Branding::builtInTitle(),
+                     loaded.error() +
+                         QStringLiteral("\n\n用 usworkstation --init-station <目录> 创建新的工作站目录。"));
+        AppLog::instance().writeLastRecord();
+        return 1;
+    }
+    if (!loaded)
+        prompt->warn(Branding::builtInTitle(), loaded.error());
+    context.params = &params;
+    context.settings.readAll(params);
+    const QString logFolder = context.settings.stringValue(keys::LogFolder);
+    if (!logFolder.isEmpty())
+        AppLog::instance().setFolder(logFolder);
+    context.branding = Branding::load(context.station.file(QStringLiteral("backimage\\boad.gif")));
+    QApplication::setApplicationDisplayName(context.branding.appName);
+
+    auto mainform = std::make_unique<Tmainform>(context, *prompt);
+    mainform->createModules();
+
+    // SIGTERM and the end of the desktop session take the orderly path.
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd);
+    QSocketNotifier notifier(g_signalFd[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, mainform.get(), [&] {
+        char c;
+        (void)!::read(g_signalFd[1], &c, 1);
+        appLog(QStringLiteral("退出"), QStringLiteral("收到结束信号"));
+        mainform->shutdownInOrder();
+    });
+    ::signal(SIGTERM, onTermSignal);
+    ::signal(SIGINT, onTermSignal);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainform.get(),
+                     [&](QSessionManager &) { mainform->shutdownInOrder(); });
+    QObject::connect(mainform.get(), &Tmainform::shutdownFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    mainform->show();
+    const int rc = QApplication::exec();
+    mainform.reset();
+    AppLog::instance().writeLastRecord();
+    return rc;
 }
 
 } // namespace usws

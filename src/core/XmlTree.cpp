@@ -208,16 +208,16 @@ static void writeNodes(QXmlStreamWriter &w, const std::vector<XmlElement::Node> 
 
 QByteArray XmlTree::serialize() const
 {
-    QByteArray out;
-    if (!m_declaration.isEmpty())
-        out += m_declaration.toUtf8() + "\n";
-    QXmlStreamWriter w(&out);
+    QByteArray body;
+    QXmlStreamWriter w(&body);
     w.setAutoFormatting(false);
     writeNodes(w, m_prolog);
     if (m_root)
         writeElement(w, *m_root);
-    out += "\n";
-    return out;
+    QByteArray out;
+    if (!m_declaration.isEmpty())
+        out += m_declaration.toUtf8() + "\n";
+    return out + body + "\n";
 }
 
 bool isXmlName(const QString &name)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the workstation, creates the demo station (once) and starts the
+# program on it. Without a display it runs under Xvfb on :99; see README.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja
+cmake --build build -j"$(nproc)" --target usworkstation
+
+station=${USWS_DEMO_STATION:-$PWD/demo-station}
+if [ ! -f "$station/config.xml" ]; then
+  build/src/usworkstation --init-station "$station"
+  if [ -x scripts/seed-demo-station.sh ]; then
+    scripts/seed-demo-station.sh "$station"
+  fi
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export DISPLAY=:99
+  if ! xdpyinfo -display :99 >/dev/null 2>&1; then
+    Xvfb :99 -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+    sleep 1
+  fi
+  echo "No display: running under Xvfb on :99."
+  echo "Screenshot: xwd -root -display :99 | convert xwd:- /tmp/usws.png"
+fi
+exec build/src/usworkstation --station "$station" "$@"

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace usws {
+
+class TSystemParams;
+
+enum class SettingType { Bool, Int, String };
+
+// One setting of config.xml: where it lives, its type and default (as text,
+// the way the file stores it) and the subsystem that uses it.
+struct SettingDef
+{
+    QString section;
+    QString key;
+    SettingType type;
+    QString defaultText;
+    QString usedBy;
+};
+
+// A reference to a catalogue entry, for code that reads one setting.
+struct SettingRef
+{
+    const char16_t *section;
+    const char16_t *key;
+};
+
+// Every setting read while the main window is created, in the order it is
+// read. Near-duplicate section names ("/config/MainForm", "/config/MainFrom",
+// "/config/mainform") are distinct settings and stay exactly as written.
+const QList<SettingDef> &startupSettingsCatalogue();
+const SettingDef *findSetting(const QString &section, const QString &key);
+
+// Values of the start-up settings, read once in catalogue order.
+class StartupSettings
+{
+public:
+    // Reads every catalogued setting. An integer that is not decimal text
+    // takes its default and is logged, so one hand-edited value cannot stop
+    // the program from starting.
+    void readAll(TSystemParams &store);
+
+    bool boolValue(SettingRef ref) const;
+    int intValue(SettingRef ref) const;
+    QString stringValue(SettingRef ref) const;
+
+    // Changes a value in memory (the settings window saves the file itself).
+    void setValue(SettingRef ref, const QVariant &value);
+
+private:
+    QVariant value(SettingRef ref) const;
+    QHash<QString, QVariant> m_values;
+};
+
+// Named keys used by code. Each must be in the catalogue (checked by a test).
+namespace keys {
+inline constexpr SettingRef Demo{u"/config/Application", u"Demo"};
+inline constexpr SettingRef MainDBLinkFile{u"/config/DataBase", u"MainDBLinkFile"};
+inline constexpr SettingRef VideoCardType{u"/config/VideoCard", u"type"};
+inline constexpr SettingRef ServerSharePath{u"/config/ServerStore", u"S_ServerSahrePath"};
+inline constexpr SettingRef ServerUser{u"/config/ServerStore", u"S_serverUser"};
+inline constexpr SettingRef ServerPwd{u"/config/ServerStore", u"S_ServerPwd"};
+inline constexpr SettingRef NetuseSharePathOnStart{u"/config/ServerStore", u"B_NetuseSharePathOnStart"};
+inline constexpr SettingRef ToolbarCanke{u"/config/MainForm/toolbar", u"canke"};
+inline constexpr SettingRef ToolbarCeling{u"/config/MainForm/toolbar", u"celing"};
+inline constexpr SettingRef ToolbarLishi{u"/config/MainForm/toolbar", u"lishi"};
+inline constexpr SettingRef ToolbarXinzang{u"/config/MainForm/toolbar", u"xinzang"};
+inline constexpr SettingRef ToolbarTuichu{u"/config/MainForm/toolbar", u"tuichu"};
+inline constexpr SettingRef MainSplitter{u"/config/mainform", u"mainsplter"};
+inline constexpr SettingRef NetMonitor{u"/config/Net", u"B_NetMontor"};
+inline constexpr SettingRef NetMonitorPath{u"/config/Net", u"S_NetMontorPath"};
+inline constexpr SettingRef UseJH{u"/config/叫号系统", u"B_useJH"};
+inline constexpr SettingRef CapCount{u"/config/Capture", u"capcont"};
+inline constexpr SettingRef TitleNum{u"/config/ReportTitle", u"title_num"};
+inline constexpr SettingRef ReportTitle{u"/config/ReportTitle", u"报告标题"};
+inline constexpr SettingRef WorkRoomName{u"/config/WorkRoom", u"WorkRoomName"};
+inline constexpr SettingRef WorkRoomClass{u"/config/Workroom", u"WorkRoomClass"};
+inline constexpr SettingRef WordPrint{u"/config/Print", u"WordPrint"};
+inline constexpr SettingRef UseExtraPanel{u"/config/CustomUI", u"B_useExFiedNvarchar0"};
+inline constexpr SettingRef ExtraPanelCaption{u"/config/CustomUI", u"ExFiedNvarchar0"};
+inline constexpr SettingRef ScreenDisplayTagAuto{u"/config/Display", u"ScreenDisplayTag_Auto"};
+inline constexpr SettingRef ScreenSelfWidth{u"/config/Display", u"screenSelfWidth"};
+inline constexpr SettingRef ScreenSelfHeight{u"/config/Display", u"screenselftHeight"};
+inline constexpr SettingRef VideopanelWH{u"/config/Display", u"Videopanel_W_h"};
+inline constexpr SettingRef VideoWindowWidth{u"/config/MainForm", u"VideoWindow_width"};
+inline constexpr SettingRef VideoWindowHeight{u"/config/MainForm", u"VideoWindow_height"};
+inline constexpr SettingRef ClosrFireTran{u"config/FireTran", u"B_ClosrFireTran"};
+// Folder of the day's log files; empty means <station>/cslog.
+inline constexpr SettingRef LogFolder{u"/config/Log", u"Folder"};
+} // namespace keys
+
+} // namespace usws
