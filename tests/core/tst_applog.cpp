@@ -43,10 +43,15 @@ void TstAppLog::recordFormat_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("line");
-    QTest::newRow("plain") << "MainFrom" << "超声工作站启动！"
+    QTest::newRow("plain") << "MainFrom"
+                           << "超声工作站启动！"
                            << "[2026-12-14 08:05:09]Information>MainFrom>超声工作站启动！\r\n";
-    QTest::newRow("title > doubled") << "a>b" << "x>y" << "[2026-12-14 08:05:09]Information>a>>b>x>y\r\n";
-    QTest::newRow("empty texts") << "" << "" << "[2026-12-14 08:05:09]Information>>\r\n";
+    QTest::newRow("title > doubled") << "a>b"
+                                     << "x>y"
+                                     << "[2026-12-14 08:05:09]Information>a>>b>x>y\r\n";
+    QTest::newRow("empty texts") << ""
+                                 << ""
+                                 << "[2026-12-14 08:05:09]Information>>\r\n";
 }
 
 void TstAppLog::recordFormat()

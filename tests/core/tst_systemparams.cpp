@@ -73,13 +73,27 @@ void TstSystemParams::readString_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("present") << "/config/Print" << "DefaultRptFmt" << "a4.fr3";
-    QTest::newRow("empty attribute is empty, not the default") << "/config/Capture" << "B_useJH" << "";
-    QTest::newRow("absent key gives default") << "/config/Print" << "nothing" << "DEF";
-    QTest::newRow("absent section gives default") << "/config/Nowhere" << "x" << "DEF";
-    QTest::newRow("chinese names") << "/config/医院" << "医院名称" << "示例医院";
-    QTest::newRow("names are case-sensitive") << "/config/print" << "DefaultRptFmt" << "DEF";
-    QTest::newRow("path without leading slash") << "config/Print" << "DefaultRptFmt" << "a4.fr3";
+    QTest::newRow("present") << "/config/Print"
+                             << "DefaultRptFmt"
+                             << "a4.fr3";
+    QTest::newRow("empty attribute is empty, not the default") << "/config/Capture"
+                                                               << "B_useJH"
+                                                               << "";
+    QTest::newRow("absent key gives default") << "/config/Print"
+                                              << "nothing"
+                                              << "DEF";
+    QTest::newRow("absent section gives default") << "/config/Nowhere"
+                                                  << "x"
+                                                  << "DEF";
+    QTest::newRow("chinese names") << "/config/医院"
+                                   << "医院名称"
+                                   << "示例医院";
+    QTest::newRow("names are case-sensitive") << "/config/print"
+                                              << "DefaultRptFmt"
+                                              << "DEF";
+    QTest::newRow("path without leading slash") << "config/Print"
+                                                << "DefaultRptFmt"
+                                                << "a4.fr3";
 }
 
 void TstSystemParams::readString()

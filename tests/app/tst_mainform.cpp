@@ -1,0 +1,278 @@
+#include "app/Branding.h"
+#include "app/ReportTitles.h"
+#include "app/Tmainform.h"
+#include "app/UserPrompt.h"
+#include "app/WorkstationModule.h"
+#include "config/SettingsCatalogue.h"
+#include "core/AppLog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace usws;
+
+namespace {
+
+struct FakePrompt final : UserPrompt
+{
+    bool answer = false;
+    QStringList shown;
+    bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
+    {
+        shown << caption + QLatin1Char('|') + text + (defaultYes ? QStringLiteral("|yes") : QStringLiteral("|no"));
+        return answer;
+    }
+    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+};
+
+struct RecordingModule final : WorkstationModule
+{
+    QStringList *calls;
+    explicit RecordingModule(QStringList *c)
+        : calls(c)
+    {}
+    QString moduleName() const override { return QStringLiteral("recorder"); }
+    void onCreate(Tmainform &) override { *calls << QStringLiteral("create"); }
+    void onFirstShow(Tmainform &) override { *calls << QStringLiteral("show"); }
+    void onExit(Tmainform &) override { *calls << QStringLiteral("exit"); }
+    void onClose(Tmainform &) override { *calls << QStringLiteral("close"); }
+    void onDestroy(Tmainform &) override { *calls << QStringLiteral("destroy"); }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QString readLog(const QString &folder)
+{
+    QString all;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("DEDE*.LOG")})) {
+        QFile f(QDir(folder).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+} // namespace
+
+class TstMainform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void brandingFallbacks();
+    void brandingFromGb18030File();
+    void reportTitles_data();
+    void reportTitles();
+    void catalogueHoldsEveryNamedKeyAndNearDuplicates();
+    void startupIntegerThatIsNotANumberFallsBack();
+    void creationAppliesSettings();
+    void exitCommandAsksAndOnlyYesEnds();
+    void closeBoxRefusedWhileUnsavedAllowedAfterSave();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    TSystemParams m_params;
+    WorkstationContext m_context;
+    FakePrompt m_prompt;
+
+    void loadStation(const QByteArray &config)
+    {
+        writeFile(m_dir->filePath(QStringLiteral("config.xml")), config);
+        m_params.loadFromFile(m_dir->filePath(QStringLiteral("config.xml")));
+        m_context = WorkstationContext();
+        m_context.station = StationPaths(m_dir->path());
+        m_context.params = &m_params;
+        m_context.settings.readAll(m_params);
+        m_context.branding = Branding::load(m_context.station.file(QStringLiteral("backimage\\boad.gif")));
+    }
+};
+
+void TstMainform::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    AppLog::instance().setFolder(m_dir->filePath(QStringLiteral("cslog")));
+    m_prompt = FakePrompt();
+}
+
+void TstMainform::brandingFallbacks()
+{
+    const Branding b = Branding::load(m_dir->filePath(QStringLiteral("backimage/boad.gif")));
+    QCOMPARE(b.appName, Branding::builtInTitle());
+    QCOMPARE(b.mainFormCaption, Branding::builtInTitle());
+    QCOMPARE(b.companyName, QStringLiteral("XX科技有限公司"));
+    QCOMPARE(b.companyAddress, QStringLiteral(" "));
+    QCOMPARE(b.companyTel, QStringLiteral(" "));
+    QVERIFY(b.showSdk3000 && b.showVt220 && b.showOk && b.showDshow && b.showDataPath && b.showVt133 && b.showVt330);
+}
+
+void TstMainform::brandingFromGb18030File()
+{
+    QStringEncoder gb("GB18030");
+    const QString text = QStringLiteral("[config]\r\nAppName=某某工作站\r\nCompany_JianCheng=某某\r\n"
+                                        "[VideoCard]\r\nB_ShowOK=0\r\n");
+    writeFile(m_dir->filePath(QStringLiteral("backimage/boad.gif")), gb.encode(text));
+    const Branding b = Branding::load(m_dir->filePath(QStringLiteral("backimage/boad.gif")));
+    QCOMPARE(b.appName, QStringLiteral("某某工作站"));
+    QCOMPARE(b.companyShortName, QStringLiteral("某某"));
+    QCOMPARE(b.mainFormCaption, Branding::builtInTitle()); // key absent: built-in text
+    QVERIFY(!b.showOk);
+    QVERIFY(b.showVt220);
+}
+
+void TstMainform::reportTitles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("titleNum");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("selected");
+    const QString d = ReportTitles::defaultTitle();
+    QTest::newRow("missing file") << QByteArray() << 0 << QStringList{d} << 0;
+    QTest::newRow("entry exists") << QByteArray("甲\r\n乙\r\n") << 1 << QStringList{"甲", "乙"} << 1;
+    QTest::newRow("entry beyond list adds default") << QByteArray("甲\r\n") << 3 << QStringList{"甲", d} << 1;
+    QTest::newRow("negative index adds default") << QByteArray("甲\n") << -1 << QStringList{"甲", d} << 1;
+}
+
+void TstMainform::reportTitles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, titleNum);
+    QFETCH(QStringList, titles);
+    QFETCH(int, selected);
+    const QString path = m_dir->filePath(QStringLiteral("RptTitle.lst"));
+    if (!file.isNull())
+        writeFile(path, file);
+    const ReportTitles r = ReportTitles::load(path, titleNum);
+    QCOMPARE(r.titles, titles);
+    QCOMPARE(r.selected, selected);
+}
+
+void TstMainform::catalogueHoldsEveryNamedKeyAndNearDuplicates()
+{
+    for (SettingRef ref :
+         {keys::Demo, keys::MainDBLinkFile, keys::VideoCardType, keys::ToolbarTuichu, keys::MainSplitter, keys::UseJH,
+          keys::CapCount, keys::TitleNum, keys::ReportTitle, keys::WorkRoomName, keys::WorkRoomClass,
+          keys::ClosrFireTran, keys::LogFolder, keys::ServerPwd, keys::VideopanelWH, keys::UseExtraPanel}) {
+        QVERIFY2(findSetting(QString::fromUtf16(ref.section), QString::fromUtf16(ref.key)),
+                 qPrintable(QString::fromUtf16(ref.key)));
+    }
+    QSet<QString> sections;
+    QSet<QString> seen;
+    for (const SettingDef &def : startupSettingsCatalogue()) {
+        sections.insert(def.section);
+        QVERIFY2(!seen.contains(def.section + QLatin1Char('|') + def.key), qPrintable(def.key));
+        seen.insert(def.section + QLatin1Char('|') + def.key);
+    }
+    for (const char *s :
+         {"/config/MainForm", "/config/MainFrom", "/config/mainform", "/config/WorkRoom", "/config/Workroom",
+          "/config/Patient", "/config/patient", "/config/Part", "/config/part", "/config/FileTran", "/config/FileTrans",
+          "/config/Display", "/config/报告编辑器", "/config/招告编辑器", "config/FireTran"})
+        QVERIFY2(sections.contains(QString::fromUtf8(s)), s);
+    const SettingDef *jh = findSetting(QStringLiteral("/config/叫号系统"), QStringLiteral("port"));
+    QVERIFY(jh);
+    QCOMPARE(jh->type, SettingType::Int);
+    QCOMPARE(jh->defaultText, QStringLiteral("8192"));
+}
+
+void TstMainform::startupIntegerThatIsNotANumberFallsBack()
+{
+    loadStation("<config><Joy I_JoyTimer=\"\"/><Capture capcont=\"12\"/></config>");
+    QCOMPARE(m_context.settings.intValue({u"/config/Joy", u"I_JoyTimer"}), 125);
+    QCOMPARE(m_context.settings.intValue(keys::CapCount), 12);
+    QVERIFY(readLog(m_dir->filePath(QStringLiteral("cslog")))
+                .contains(QStringLiteral("Information>config>/config/Joy I_JoyTimer 非整数, 使用默认值\r\n")));
+}
+
+void TstMainform::creationAppliesSettings()
+{
+    writeFile(m_dir->filePath(QStringLiteral("backimage/boad.gif")),
+              "[config]\nMainFormCaption=Cap\nAppName=App\nCompany_JianCheng=ABC\n");
+    writeFile(m_dir->filePath(QStringLiteral("RptTitle.lst")), "甲\n乙\n");
+    loadStation("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><WorkRoom WorkRoomName=\"三室\"/>"
+                "<CustomUI B_useExFiedNvarchar0=\"True\" ExFiedNvarchar0=\"危机值\"/>"
+                "<ReportTitle title_num=\"1\" 报告标题=\"自定标题\"/></config>");
+    QStringList calls;
+    Tmainform w(m_context, m_prompt);
+    w.addModule(std::make_unique<RecordingModule>(&calls));
+    w.createModules();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Cap"));
+    QCOMPARE(w.aboutAction()->text(), QStringLiteral("关于ABC"));
+    QVERIFY(!w.exitAction()->isVisible()); // tuichu defaults to false
+    QVERIFY(!w.extraTextPanel()->isHidden());
+    QCOMPARE(w.screenStatePane()->text(), QStringLiteral("禁用叫号系统"));
+    QCOMPARE(w.reportTitleBox()->count(), 2);
+    QCOMPARE(w.reportTitleBox()->currentText(), QStringLiteral("自定标题"));
+    QCOMPARE(w.statusReportTitleBox()->currentText(), QStringLiteral("自定标题"));
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("sql"))).exists());
+    QCOMPARE(calls, QStringList{QStringLiteral("create")});
+    const QString log = readLog(m_dir->filePath(QStringLiteral("cslog")));
+    QVERIFY(log.contains(QStringLiteral("]Information>MainFrom>超声工作站启动！\r\n")));
+    QVERIFY(log.contains(QStringLiteral("]Information>Function:FromCreate>var WorkRoomName=三室\r\n")));
+    QVERIFY(log.indexOf(QStringLiteral("MainFrom>")) < log.indexOf(QStringLiteral("Function:FromCreate")));
+}
+
+void TstMainform::exitCommandAsksAndOnlyYesEnds()
+{
+    loadStation("<config><MainForm><toolbar tuichu=\"True\"/></MainForm></config>");
+    QStringList calls;
+    Tmainform w(m_context, m_prompt);
+    w.addModule(std::make_unique<RecordingModule>(&calls));
+    w.createModules();
+    w.show();
+    QVERIFY(w.exitAction()->isVisible());
+    QSignalSpy finished(&w, &Tmainform::shutdownFinished);
+
+    m_prompt.answer = false;
+    w.exitAction()->trigger();
+    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("退出|真的要退出吗?|no")});
+    QCOMPARE(calls, (QStringList{QStringLiteral("create"), QStringLiteral("show")}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    m_prompt.answer = true;
+    w.exitAction()->trigger();
+    QCOMPARE(calls, (QStringList{"create", "show", "exit", "close"}));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!w.isVisible());
+    const QString log = readLog(m_dir->filePath(QStringLiteral("cslog")));
+    QVERIFY(log.contains(QStringLiteral("Information>终止后台进程>开始终止后台进程\r\n")));
+    QVERIFY(log.contains(QStringLiteral("Information>终止后台进程>后台进程终止完成!\r\n")));
+}
+
+void TstMainform::closeBoxRefusedWhileUnsavedAllowedAfterSave()
+{
+    loadStation("<config/>");
+    QStringList calls;
+    Tmainform w(m_context, m_prompt);
+    w.addModule(std::make_unique<RecordingModule>(&calls));
+    w.createModules();
+    w.show();
+    w.setCaseSaved(false);
+    QVERIFY(!w.close());
+    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("病例保存|请保存病例后，点工具栏的\"退出\"按钮退出！")});
+    QVERIFY(w.isVisible());
+    QVERIFY(!calls.contains(QStringLiteral("exit")));
+
+    w.setCaseSaved(true); // a successful save
+    QVERIFY(w.close());
+    // No question, but the same orderly steps as "退出".
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(calls, (QStringList{"create", "show", "exit", "close"}));
+}
+
+QTEST_MAIN(TstMainform)
+#include "tst_mainform.moc"

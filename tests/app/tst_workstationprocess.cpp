@@ -1,0 +1,137 @@
+// Runs the real program: station set-up, refusal without config.xml, an
+// orderly end on SIGTERM with the day's log, and a damaged config.xml.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(USWS_BINARY_DIR "/src/usworkstation");
+
+QProcessEnvironment env()
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("USWS_UNATTENDED"), QStringLiteral("1"));
+    e.remove(QStringLiteral("USWS_STATION"));
+    return e;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString todaysLog(const QString &station)
+{
+    return QString::fromUtf8(readFile(
+        QDir(station).filePath(QStringLiteral("cslog/DEDE") +
+                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".LOG"))));
+}
+
+int run(const QStringList &args, QByteArray *err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(env());
+    p.start(kProgram, args);
+    p.waitForFinished(30000);
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitCode();
+}
+
+} // namespace
+
+class TstWorkstationProcess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initStation();
+    void missingConfigStopsInOrder();
+    void runsAndEndsInOrderOnSigterm();
+    void damagedConfigIsLeftUntouched();
+
+private:
+    QTemporaryDir m_dir;
+    bool startAndTerminate(const QString &station);
+};
+
+void TstWorkstationProcess::initStation()
+{
+    const QString st = m_dir.filePath(QStringLiteral("init"));
+    QCOMPARE(run({QStringLiteral("--init-station"), st}), 0);
+    QVERIFY(QFile::exists(st + QStringLiteral("/config.xml")));
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--init-station"), st}, &err), 1);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("不会覆盖")));
+}
+
+void TstWorkstationProcess::missingConfigStopsInOrder()
+{
+    const QString st = m_dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(st);
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--station"), st}, &err), 1);
+    const QString message = QString::fromUtf8(err);
+    QVERIFY(message.contains(QDir(st).filePath(QStringLiteral("config.xml")) +
+                             QStringLiteral(" 文件没有找到,加载xml失败")));
+    QVERIFY(message.contains(QStringLiteral("--init-station")));
+    QVERIFY(todaysLog(st).endsWith(QStringLiteral("]Information>退出>程序结束\r\n")));
+}
+
+bool TstWorkstationProcess::startAndTerminate(const QString &station)
+{
+    QProcess p;
+    p.setProcessEnvironment(env());
+    p.start(kProgram, {QStringLiteral("--station"), station});
+    if (!p.waitForStarted())
+        return false;
+    for (int i = 0; i < 200 && !todaysLog(station).contains(QStringLiteral("Function:FromCreate")); ++i)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    p.terminate();
+    return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void TstWorkstationProcess::runsAndEndsInOrderOnSigterm()
+{
+    const QString st = m_dir.filePath(QStringLiteral("run"));
+    QCOMPARE(run({QStringLiteral("--init-station"), st}), 0);
+    QVERIFY(startAndTerminate(st));
+    const QString log = todaysLog(st);
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression record(
+        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]Information>.*>.*$"));
+    for (const QString &line : lines)
+        QVERIFY2(record.match(line).hasMatch(), qPrintable(line));
+    QVERIFY(log.contains(QStringLiteral("]Information>MainFrom>超声工作站启动！\r\n")));
+    QVERIFY(log.contains(QStringLiteral("]Information>终止后台进程>后台进程终止完成!\r\n")));
+    QVERIFY(lines.last().endsWith(QStringLiteral("]Information>退出>程序结束")));
+}
+
+void TstWorkstationProcess::damagedConfigIsLeftUntouched()
+{
+    const QString st = m_dir.filePath(QStringLiteral("damaged"));
+    QCOMPARE(run({QStringLiteral("--init-station"), st}), 0);
+    const QString cfg = st + QStringLiteral("/config.xml");
+    const QByteArray damaged = readFile(cfg).replace("</config>", "");
+    QFile f(cfg);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(damaged);
+    f.close();
+    QVERIFY(startAndTerminate(st));
+    QCOMPARE(readFile(cfg), damaged);
+    const QStringList copies = QDir(st).entryList({QStringLiteral("config.xml.damaged-*")});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readFile(QDir(st).filePath(copies.first())), damaged);
+    QVERIFY(todaysLog(st).contains(QStringLiteral("config.xml 解析失败: ")));
+}
+
+QTEST_GUILESS_MAIN(TstWorkstationProcess)
+#include "tst_workstationprocess.moc"
