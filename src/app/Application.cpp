@@ -94,6 +94,14 @@ int initStationCommand(const QStringList &args, const QString &exeDir)
 
 int runWorkstation(int argc, char *argv[])
 {
+    // Laying out a station needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--init-station") == 0) {
+            QCoreApplication core(argc, argv);
+            return initStationCommand(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("usworkstation"));
     QApplication::setApplicationDisplayName(Branding::builtInTitle());
@@ -101,8 +109,6 @@ int runWorkstation(int argc, char *argv[])
     installFontSubstitutes();
 
     const QStringList args = QApplication::arguments();
-    if (args.contains(QStringLiteral("--init-station")))
-        return initStationCommand(args, QApplication::applicationDirPath());
 
     WorkstationContext context;
     context.station = StationPaths(StationPaths::choose(args, QApplication::applicationDirPath()));

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -199,6 +200,10 @@ void Tmainform::showEvent(QShowEvent *event)
 void Tmainform::firstShow()
 {
     m_userPane->setText(QStringLiteral("〖用户〗: ") + m_context.userName);
+    // Without a window manager (a bare X server) the state alone changes nothing.
+    if (QScreen *sc = screen())
+        setGeometry(sc->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     for (auto &m : m_modules)
         m->onFirstShow(*this);
 }
