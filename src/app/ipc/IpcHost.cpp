@@ -102,9 +102,8 @@ Result<quint32> IpcHost::sendToPeer(const QString &title, const QString &text, i
 
 void IpcHost::installHandlers()
 {
-    m_endpoint.setHandler(ipc::HisPatientMessage, [this](const IpcMessage &) {
-        return m_hisAction ? m_hisAction() : IpcReply::Unknown;
-    });
+    m_endpoint.setHandler(ipc::HisPatientMessage,
+                          [this](const IpcMessage &) { return m_hisAction ? m_hisAction() : IpcReply::Unknown; });
     m_endpoint.setHandler(ipc::CallingMessage, [this](const IpcMessage &m) { return handleCalling(m); });
     m_endpoint.setHandler(ipc::CopyDataMessage, [this](const IpcMessage &m) {
         const QString text = m.text();

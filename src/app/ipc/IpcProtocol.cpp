@@ -62,7 +62,7 @@ IpcFrameDecoder::State IpcFrameDecoder::next(IpcMessage &message)
     QByteArray payload = m_buffer.mid(ipc::HeaderSize, length);
     m_buffer.remove(0, ipc::HeaderSize + length);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(payload);
+    const QString decoded = utf8.decode(payload); // decode() converts only when assigned
     if (utf8.hasError()) {
         m_error = QStringLiteral("payload of message %1 is not UTF-8").arg(number);
         return State::Malformed;

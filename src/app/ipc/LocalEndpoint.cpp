@@ -32,7 +32,11 @@ public:
 
     void readFrames()
     {
-        if (m_busy || m_closing)
+        if (m_closing) {
+            m_socket->readAll(); // nothing more is answered
+            return;
+        }
+        if (m_busy)
             return;
         m_decoder.append(m_socket->readAll());
         for (;;) {
@@ -64,20 +68,29 @@ public:
             m_timer.stop();
     }
 
+    // Answers and lets the sender hang up. Closing our end at once would make
+    // the kernel reset the connection while the sender may still be writing
+    // its frame, and the sender would lose the answer; so its bytes are read
+    // and dropped until it goes, or until a grace period ends.
     void answerAndClose(quint32 reply)
     {
         m_closing = true;
-        m_timer.stop();
         m_socket->write(encodeIpcReply(reply));
         m_socket->flush();
-        m_socket->disconnectFromServer();
-        if (m_socket->state() == QLocalSocket::UnconnectedState)
-            finish();
+        m_socket->readAll();
+        m_timer.start(CloseGraceMs);
     }
 
 private:
+    static constexpr int CloseGraceMs = 2000;
+
     void timedOut()
     {
+        if (m_closing) {
+            m_socket->abort();
+            finish();
+            return;
+        }
         m_endpoint->log(QStringLiteral("incomplete frame from pid %1 timed out").arg(m_pid));
         answerAndClose(quint32(IpcReply::Malformed));
     }

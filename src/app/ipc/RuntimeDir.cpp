@@ -39,7 +39,8 @@ Status RuntimeDir::ensurePrivateDir(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return Status::failure(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        return Status::failure(
+            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     struct stat st = {};
     if (::lstat(native.constData(), &st) != 0)
         return Status::failure(QStringLiteral("cannot inspect %1").arg(path));
