@@ -1,0 +1,120 @@
+#include "Migrations.h"
+
+#include "Schema.h"
+#include "core/AppLog.h"
+
+#include <QDateTime>
+
+namespace usws {
+
+namespace {
+
+const char kVersionTable[] = "usws_schema_version";
+
+Status createBaseSchema(Database &db)
+{
+    for (const Schema::Table &t : Schema::baseTables()) {
+        const Status s = Schema::createTable(db, t);
+        if (!s)
+            return s;
+    }
+    for (const Schema::Index &i : Schema::baseIndexes()) {
+        const Status s = Schema::createIndex(db, i);
+        if (!s)
+            return s;
+    }
+    for (const Schema::View &v : Schema::baseViews()) {
+        const Status s = Schema::createView(db, v);
+        if (!s)
+            return s;
+    }
+    return {};
+}
+
+Status ensureVersionTable(Database &db)
+{
+    const Schema::Table table{QString::fromLatin1(kVersionTable),
+                              {Schema::Column{QStringLiteral("version"), Schema::Type::Int, 0, true, {}},
+                               Schema::text(QStringLiteral("description")),
+                               Schema::dateTime(QStringLiteral("applied_at"))}};
+    const Result<QSqlQuery> q = db.exec(Schema::createTableSql(db.engine(), table));
+    if (!q)
+        return Status::failure(q.error());
+    return Schema::createIndex(db, Schema::Index{QStringLiteral("ux_usws_schema_version"),
+                                                 QString::fromLatin1(kVersionTable),
+                                                 {QStringLiteral("version")},
+                                                 true});
+}
+
+} // namespace
+
+const QList<Migrations::Step> &Migrations::steps()
+{
+    static const QList<Step> list = {
+        {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
+    };
+    return list;
+}
+
+int Migrations::latestVersion(const QList<Step> &steps)
+{
+    int v = 0;
+    for (const Step &s : steps)
+        v = qMax(v, s.version);
+    return v;
+}
+
+Result<int> Migrations::currentVersion(Database &db)
+{
+    if (!Schema::hasTable(db, QString::fromLatin1(kVersionTable)))
+        return 0;
+    const Result<QVariant> v = db.scalar(QStringLiteral("SELECT MAX(version) FROM usws_schema_version"));
+    if (!v)
+        return Result<int>::failure(v.error());
+    return v.value().isNull() ? 0 : v.value().toInt();
+}
+
+Status Migrations::migrate(Database &db, const QList<Step> &steps)
+{
+    const Status made = db.transaction([&db]() { return ensureVersionTable(db); });
+    if (!made)
+        return made;
+    for (const Step &step : steps) {
+        bool applied = false;
+        const Status s = db.transaction([&]() -> Status {
+            // Stations that start together must not run the same step twice:
+            // the transaction holds the write lock (SQLite) or an advisory
+            // lock (PostgreSQL) while it checks and applies.
+            if (!db.isSQLite()) {
+                const Result<QSqlQuery> lock = db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7310125)"));
+                if (!lock)
+                    return Status::failure(lock.error());
+            }
+            const Result<QVariant> done =
+                db.scalar(QStringLiteral("SELECT 1 FROM usws_schema_version WHERE version = ?"), {step.version});
+            if (!done)
+                return Status::failure(done.error());
+            if (done.value().isValid())
+                return {};
+            const Status s = step.apply(db);
+            if (!s)
+                return Status::failure(
+                    QStringLiteral("schema step %1 (%2): %3").arg(step.version).arg(step.description, s.error()));
+            const Result<int> rec = db.execAffected(
+                QStringLiteral("INSERT INTO usws_schema_version (version, description, applied_at) VALUES (?, ?, ?)"),
+                {step.version, step.description, QDateTime::currentDateTime()});
+            if (!rec)
+                return Status::failure(rec.error());
+            applied = true;
+            return {};
+        });
+        if (!s)
+            return s;
+        if (applied)
+            appLog(QStringLiteral("数据库结构"),
+                   QStringLiteral("step %1 applied: %2").arg(step.version).arg(step.description));
+    }
+    return {};
+}
+
+} // namespace usws
