@@ -188,9 +188,10 @@ Status GlobalHotkeys::registerKey(int id, int windowsVirtualKey)
     binding.virtualKey = windowsVirtualKey;
     if (!m_x11)
         makeShortcut(id, binding);
-    appLog(LogTitle, QStringLiteral("hot key %1 is F%2%3").arg(id).arg(*fkey).arg(m_x11 ? QString()
-                                                                                         : QStringLiteral(
-                                                                                               " (window only)")));
+    appLog(LogTitle, QStringLiteral("hot key %1 is F%2%3")
+                         .arg(id)
+                         .arg(*fkey)
+                         .arg(m_x11 ? QString() : QStringLiteral(" (window only)")));
     return {};
 }
 
