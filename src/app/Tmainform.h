@@ -2,6 +2,8 @@
 
 #include "WorkstationContext.h"
 
+#include <QAction>
+#include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
 
@@ -9,17 +11,25 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTimer;
 class QToolBar;
 
 namespace usws {
 
+class NewPatientPage;
+class RightPanel;
 class UserPrompt;
 class WorkstationModule;
 
-// The main window: its creation reads the start-up settings and prepares the
-// shell; later subsystems join through WorkstationModule hooks.
+// The main window: its creation reads the start-up settings and builds the
+// arrangement; later subsystems join through WorkstationModule hooks and
+// enable the commands they implement.
 class Tmainform : public QMainWindow
 {
     Q_OBJECT
@@ -43,30 +53,57 @@ public:
 
     void setCaseSaved(bool saved) { m_context.caseSaved = saved; }
 
-    // Widgets the modules fill.
+    // A command of the menus and tool bars by its caption ("保存", "前台采集").
+    QAction *command(const QString &caption) const { return m_commands.value(caption); }
+    // Marks a command as provided: enabled, with its handler connected.
+    template <typename F> void provideCommand(const QString &caption, F handler);
+
     QToolBar *mainToolBar() const { return m_toolBar; }
-    QAction *exitAction() const { return m_exitAction; }
+    QAction *exitAction() const { return command(QStringLiteral("退出")); }
     QAction *aboutAction() const { return m_aboutAction; }
     QComboBox *reportTitleBox() const { return m_reportTitleCbx; }
     QComboBox *statusReportTitleBox() const { return m_reportTitleCbxStatus; }
+    QComboBox *reportFormatBox() const { return m_rptFmt; }
     QLabel *screenStatePane() const { return m_screenState; }
     QLabel *userPane() const { return m_userPane; }
-    QLabel *capHintImage() const { return m_capHint; }
+    QLabel *workRoomPane() const { return m_workRoomPane; }
+    QLabel *lockPane() const { return m_lockPane; }
+    QLabel *imageCountPane() const { return m_countPane; }
+    QLabel *capHintImage() const;
     QWidget *extraTextPanel() const { return m_extraPanel; }
+    QTabWidget *mainPages() const { return m_mainpage; }
+    NewPatientPage *newPatientPage() const { return m_newPatient; }
+    QWidget *reportPage() const { return m_reportPage; }
+    RightPanel *rightPanel() const { return m_right; }
+    QSplitter *mainSplitter() const { return m_splitter; }
     const QPixmap &statusBitmap(int index) const { return m_statusBitmaps[index]; }
 
     // Status bitmaps in load order: "红采.bmp", "灰采.bmp", "红写.bmp", "灰写.bmp".
     static QStringList statusBitmapNames();
+    // Text for commands whose subsystem is not part of this build yet.
+    static QString notAvailableHint();
+
+    // The page switch "报告页面" / "显示视频".
+    void toggleReportPage();
+    bool reportPageShown() const { return m_reportPageShown; }
 
 Q_SIGNALS:
     void shutdownFinished();
+    // The page switch moved; the report editors and print boxes re-fit.
+    void reportPageToggled(bool reportShown);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildShell();
+    QAction *addCommand(QWidget *owner, const QString &caption, const QString &objectName = {});
+    QMenu *addDropDown(const QString &caption, const QStringList &items);
+    void buildMenus();
+    void buildToolBars();
+    void buildCentre();
+    void buildStatusBar();
     void runCreationSteps();
     void loadStatusBitmaps();
     void applyToolbarSettings();
@@ -75,6 +112,7 @@ private:
     void connectServerShare();
     void firstShow();
     void runExitSteps();
+    void saveSplitterPosition(int position);
 
     WorkstationContext &m_context;
     UserPrompt &m_prompt;
@@ -82,18 +120,44 @@ private:
     size_t m_createdModules = 0;
     bool m_shownOnce = false;
     bool m_shuttingDown = false;
+    bool m_reportPageShown = false;
 
     QPixmap m_statusBitmaps[4];
+    QMultiHash<QString, QAction *> m_commands;
     QToolBar *m_toolBar = nullptr;
-    QAction *m_exitAction = nullptr;
+    QToolBar *m_changYong = nullptr;
+    QMenu *m_debugMenu = nullptr;
     QAction *m_aboutAction = nullptr;
+    QCheckBox *m_houTaiCheck = nullptr;
     QComboBox *m_reportTitleCbx = nullptr;
     QComboBox *m_reportTitleCbxStatus = nullptr;
+    QComboBox *m_rptFmt = nullptr;
+    QLabel *m_generalPane = nullptr;
+    QLabel *m_countPane = nullptr;
+    QLabel *m_lockPane = nullptr;
     QLabel *m_screenState = nullptr;
     QLabel *m_userPane = nullptr;
-    QLabel *m_capHint = nullptr;
+    QLabel *m_workRoomPane = nullptr;
+    QLabel *m_filePane = nullptr;
     QWidget *m_extraPanel = nullptr;
     QLabel *m_extraPanelCaption = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTabWidget *m_mainpage = nullptr;
+    NewPatientPage *m_newPatient = nullptr;
+    QWidget *m_reportPage = nullptr;
+    RightPanel *m_right = nullptr;
+    QTimer *m_workRoomTimer = nullptr;
+    QTimer *m_resizeTimer = nullptr;
+    QTimer *m_freeMemoryTimer = nullptr;
 };
+
+template <typename F> void Tmainform::provideCommand(const QString &caption, F handler)
+{
+    for (QAction *a : m_commands.values(caption)) {
+        a->setEnabled(true);
+        a->setToolTip(caption);
+        connect(a, &QAction::triggered, this, handler);
+    }
+}
 
 } // namespace usws

@@ -89,6 +89,18 @@ inline constexpr SettingRef VideopanelWH{u"/config/Display", u"Videopanel_W_h"};
 inline constexpr SettingRef VideoWindowWidth{u"/config/MainForm", u"VideoWindow_width"};
 inline constexpr SettingRef VideoWindowHeight{u"/config/MainForm", u"VideoWindow_height"};
 inline constexpr SettingRef ClosrFireTran{u"config/FireTran", u"B_ClosrFireTran"};
+inline constexpr SettingRef ShowDirectPrintButton{u"/config/MainFrom", u"B_ShowDirectPrintButton"};
+inline constexpr SettingRef UseHouTaiCap{u"/config/Capture", u"UseHouTaiCap"};
+inline constexpr SettingRef UseTitleOpenHouTaiCap{u"/config/RightTab", u"B_useTitleOpenHouTaiCap"};
+inline constexpr SettingRef UseTabCeliang{u"/config/RightTab", u"B_UseTab_Celiang"};
+inline constexpr SettingRef UseTabChangYongCiTiao{u"/config/RightTab", u"B_useTab_ChangYongCiTiao"};
+inline constexpr SettingRef UseTabTeShuFuHao{u"/config/RightTab", u"B_UseTab_TeShuFuHao"};
+inline constexpr SettingRef UseTabDengJiInfo{u"/config/RightTab", u"B_UseTab_DengJiInfo"};
+inline constexpr SettingRef UseChangYongMode{u"/config/模板", u"useChangYongMode"};
+inline constexpr SettingRef UseThirdMode{u"/config/模板", u"UseThirdMode"};
+inline constexpr SettingRef UseDicomReceivedImgTab{u"/config/pacs", u"useDicomReceivedImgTab"};
+inline constexpr SettingRef DisplaySqdViewButton{u"/config/SQD", u"B_DisplaySQDViewButtonOnMainForm"};
+inline constexpr SettingRef AutoFreeMemory{u"/config/other", u"AutoFreeMemory"};
 // Folder of the day's log files; empty means <station>/cslog.
 inline constexpr SettingRef LogFolder{u"/config/Log", u"Folder"};
 } // namespace keys

@@ -1,5 +1,7 @@
 #include "app/Branding.h"
+#include "app/NewPatientPage.h"
 #include "app/ReportTitles.h"
+#include "app/RightPanel.h"
 #include "app/Tmainform.h"
 #include "app/UserPrompt.h"
 #include "app/WorkstationModule.h"
@@ -12,7 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QStringEncoder>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +88,9 @@ private Q_SLOTS:
     void creationAppliesSettings();
     void exitCommandAsksAndOnlyYesEnds();
     void closeBoxRefusedWhileUnsavedAllowedAfterSave();
+    void splitterMoveIsSavedAtOnce();
+    void reportPageSwitch();
+    void arrangementFollowsSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -272,6 +280,66 @@ void TstMainform::closeBoxRefusedWhileUnsavedAllowedAfterSave()
     // No question, but the same orderly steps as "退出".
     QCOMPARE(m_prompt.shown.size(), 1);
     QCOMPARE(calls, (QStringList{"create", "show", "exit", "close"}));
+}
+
+void TstMainform::splitterMoveIsSavedAtOnce()
+{
+    loadStation("<config><mainform mainsplter=\"400\"/></config>");
+    Tmainform w(m_context, m_prompt);
+    w.resize(1200, 800);
+    w.show();
+    QTRY_VERIFY(qAbs(w.mainSplitter()->sizes().value(0) - 400) <= w.mainSplitter()->handleWidth());
+    w.mainSplitter()->setSizes({450, 340});
+    // setSizes does not emit splitterMoved; a user drag does.
+    QMetaObject::invokeMethod(w.mainSplitter(), "splitterMoved", Q_ARG(int, 450), Q_ARG(int, 1));
+    TSystemParams onDisk(m_params.fileName());
+    QCOMPARE(onDisk.readIntegerOr(QStringLiteral("/config/mainform"), QStringLiteral("mainsplter"), 0), 450);
+}
+
+void TstMainform::reportPageSwitch()
+{
+    loadStation("<config/>");
+    Tmainform w(m_context, m_prompt);
+    w.show();
+    QSignalSpy toggled(&w, &Tmainform::reportPageToggled);
+    QCOMPARE(w.mainPages()->currentWidget(), static_cast<QWidget *>(w.newPatientPage()));
+    w.toggleReportPage();
+    QCOMPARE(w.command(QStringLiteral("报告页面"))->text(), QStringLiteral("显示视频"));
+    QCOMPARE(w.mainPages()->tabText(w.mainPages()->currentIndex()), QStringLiteral("填写报告"));
+    QCOMPARE(w.rightPanel()->pages()->tabText(w.rightPanel()->pages()->currentIndex()), QStringLiteral("模板术语"));
+    w.toggleReportPage();
+    QCOMPARE(w.command(QStringLiteral("报告页面"))->text(), QStringLiteral("报告页面"));
+    QCOMPARE(w.mainPages()->tabText(w.mainPages()->currentIndex()), QStringLiteral("新病人"));
+    QCOMPARE(toggled.count(), 2);
+}
+
+void TstMainform::arrangementFollowsSettings()
+{
+    loadStation("<config><RightTab B_UseTab_Celiang=\"True\" B_useTitleOpenHouTaiCap=\"False\"/>"
+                "<Print WordPrint=\"True\"/><Capture UseHouTaiCap=\"True\"/><Application Demo=\"True\"/>"
+                "<模板 useChangYongMode=\"True\"/></config>");
+    Tmainform w(m_context, m_prompt);
+    w.show();
+    RightPanel *right = w.rightPanel();
+    QCOMPARE(right->pages()->count(), RightPanel::pageCaptions().size());
+    QVERIFY(right->isPageVisible(QStringLiteral("测量")));
+    QVERIFY(!right->isPageVisible(QStringLiteral("后台图像")));
+    QVERIFY(!right->isPageVisible(QStringLiteral("特殊符号")));
+    QVERIFY(right->isPageVisible(QStringLiteral("常用模板")));
+    QVERIFY(!right->isPageVisible(QStringLiteral("我的模板")));
+    QVERIFY(!w.command(QStringLiteral("打印预览"))->isVisible());
+    QVERIFY(w.command(QStringLiteral("Word打印"))->isVisible());
+    QVERIFY(w.command(QStringLiteral("缓冲区图像"))->isVisible());
+    QVERIFY(!w.command(QStringLiteral("保存"))->isEnabled());
+    QCOMPARE(w.command(QStringLiteral("保存"))->toolTip(), Tmainform::notAvailableHint());
+    QVERIFY(!w.newPatientPage()->videoPanel()->isVisible());
+    QVERIFY(w.newPatientPage()->demoPanel()->isVisible());
+    QCOMPARE(w.newPatientPage()->layoutNumber(), 2); // 1440 x 900 by default
+    QStringList panes;
+    for (QLabel *pane : w.statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        panes << pane->objectName();
+    QCOMPARE(panes.mid(0, 7), (QStringList{"GeneralPane", "ImageCountPane", "Panel_Lock", "RzStatusPaneUser",
+                                           "L_WorkRoomSite", "ScreenState", "RsB_File"}));
 }
 
 QTEST_MAIN(TstMainform)
