@@ -81,7 +81,9 @@ struct GlobalHotkeys::X11
             for (xcb_keycode_t code : codes)
                 for (uint16_t mods : modifierVariants())
                     xcb_ungrab_key(connection, code, root, mods);
-        xcb_flush(connection);
+        // Wait until the server has done it, so the key is free for other
+        // programs (and for a new binding) when this returns.
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 };
 

@@ -78,7 +78,7 @@ public:
         m_socket->write(encodeIpcReply(reply));
         m_socket->flush();
         m_socket->readAll();
-        m_timer.start(CloseGraceMs);
+        m_timer.start(qMin(CloseGraceMs, m_endpoint->m_frameTimeoutMs));
     }
 
 private:

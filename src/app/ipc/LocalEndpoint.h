@@ -50,7 +50,8 @@ public:
     // Replaces the same-user check; tests use it to present a real connection
     // as another user's.
     void setPeerCheck(PeerCheck check) { m_peerCheck = std::move(check); }
-    // How long a started frame may take to arrive completely.
+    // How long a started frame may take to arrive completely (and, at most
+    // two seconds of it, how long a refused sender may take to hang up).
     void setFrameTimeout(int milliseconds) { m_frameTimeoutMs = milliseconds; }
     // Title of this endpoint's log records.
     void setLogTitle(const QString &title) { m_logTitle = title; }

@@ -5,10 +5,12 @@
 #include "app/hotkeys/GlobalHotkeys.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -96,6 +98,16 @@ private:
 
 QString g_skipReason;
 
+// A window of ours that records the keys it receives.
+class KeyWindow : public QWindow
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
 // Runs a helper program to its end and returns its output.
 QString run(const QString &program, const QStringList &arguments, bool *ok)
 {
@@ -105,32 +117,6 @@ QString run(const QString &program, const QStringList &arguments, bool *ok)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Whether another X client could grab the bare function key now, that is,
-// whether nobody else holds it.
-bool anotherClientCanGrab(int functionKey)
-{
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0xffbe + functionKey - 1);
-    bool free = codes && codes[0] != XCB_NO_SYMBOL;
-    if (free) {
-        xcb_generic_error_t *error =
-            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, root, 0, codes[0], XCB_GRAB_MODE_ASYNC,
-                                                               XCB_GRAB_MODE_ASYNC));
-        free = error == nullptr;
-        std::free(error);
-    }
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    xcb_disconnect(connection); // releases the grab
-    return free;
-}
-
 // Another program holding a key for as long as it lives.
 class KeyHolder
 {
@@ -138,22 +124,42 @@ public:
     explicit KeyHolder(int functionKey)
         : m_connection(xcb_connect(nullptr, nullptr))
     {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0xffbe + functionKey - 1);
-        m_held = codes && codes[0] != XCB_NO_SYMBOL &&
-                 !xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, root, 0, codes[0],
-                                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (codes && codes[0] != XCB_NO_SYMBOL) {
+            m_code = codes[0];
+            m_held = !xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, 0, m_code,
+                                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        }
         std::free(codes);
         xcb_key_symbols_free(symbols);
     }
-    ~KeyHolder() { xcb_disconnect(m_connection); }
+    ~KeyHolder()
+    {
+        // Let go before hanging up: the server notices a closed connection
+        // only some time later.
+        if (m_held)
+            std::free(xcb_request_check(m_connection, xcb_ungrab_key_checked(m_connection, m_code, m_root, 0)));
+        xcb_disconnect(m_connection);
+    }
     bool held() const { return m_held; }
 
 private:
     xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_code = 0;
     bool m_held = false;
 };
+
+// Whether another program could grab the bare function key now, that is,
+// whether nobody else holds it.
+bool anotherClientCanGrab(int functionKey)
+{
+    return KeyHolder(functionKey).held();
+}
 
 } // namespace
 
@@ -169,6 +175,7 @@ private Q_SLOTS:
     void keyReachesHotKeyWhileAnotherWindowHasFocus_data();
     void keyReachesHotKeyWhileAnotherWindowHasFocus();
     void keyWithAModifierIsNotTheHotKey();
+    void keyActsOnceWhileOurWindowHasFocus();
     void changedSettingReleasesTheOldKey();
     void keyTakenByAnotherProgramIsReported();
     void closingReleasesTheKeys();
@@ -267,6 +274,28 @@ void TestHotkeysX11::keyWithAModifierIsNotTheHotKey()
     QTRY_COMPARE(activated.count(), 1);
     QTest::qWait(200);
     QCOMPARE(activated.count(), 1);
+}
+
+void TestHotkeysX11::keyActsOnceWhileOurWindowHasFocus()
+{
+    KeyWindow window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool ok = false;
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}, &ok);
+    QVERIFY(ok);
+
+    GlobalHotkeys hotkeys;
+    QVERIFY(hotkeys.registerKey(0, VkF7).ok());
+    QSignalSpy activated(&hotkeys, &GlobalHotkeys::activated);
+    press({QStringLiteral("F7"), QStringLiteral("F8")});
+    // F8 is no hot key and reaches the window; F7 came before it, acted
+    // once as the hot key and was not passed on as well.
+    QTRY_VERIFY(window.keys.contains(Qt::Key_F8));
+    QCOMPARE(activated.count(), 1);
+    QVERIFY(!window.keys.contains(Qt::Key_F7));
 }
 
 void TestHotkeysX11::changedSettingReleasesTheOldKey()
