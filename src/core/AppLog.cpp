@@ -35,16 +35,16 @@ QString AppLog::folder() const
 
 QString AppLog::filePathFor(const QDate &day) const
 {
-    return QDir(m_folder).filePath(QStringLiteral("DEDE") + day.toString(QStringLiteral("yyyy-MM-dd"))
-                                   + QStringLiteral(".LOG"));
+    return QDir(m_folder).filePath(QStringLiteral("DEDE") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                                   QStringLiteral(".LOG"));
 }
 
 QString AppLog::formatRecord(const QDateTime &when, const QString &title, const QString &description)
 {
     QString safeTitle = title;
     safeTitle.replace(QLatin1Char('>'), QStringLiteral(">>"));
-    return QLatin1Char('[') + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("]Information>")
-           + safeTitle + QLatin1Char('>') + description + QStringLiteral("\r\n");
+    return QLatin1Char('[') + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("]Information>") +
+           safeTitle + QLatin1Char('>') + description + QStringLiteral("\r\n");
 }
 
 void AppLog::setClockForTest(QDateTime (*clock)())

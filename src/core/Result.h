@@ -9,8 +9,7 @@ namespace usws {
 
 // Outcome of an operation that can fail in an expected way: a value or a
 // readable error text. Used instead of exceptions across subsystem borders.
-template<typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result(T value)

@@ -42,8 +42,8 @@ Status TSystemParams::loadFromFile(const QString &path)
         // Keep the user's file intact and work on defaults, refusing saves.
         m_loadState = LoadState::Damaged;
         m_readOnly = true;
-        m_damagedCopy = m_fileName + QStringLiteral(".damaged-")
-                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        m_damagedCopy = m_fileName + QStringLiteral(".damaged-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QFile::copy(m_fileName, m_damagedCopy);
         const QString message = QStringLiteral("config.xml 解析失败: ") + parsed.error();
         appLog(QStringLiteral("config"), message);

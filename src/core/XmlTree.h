@@ -22,8 +22,8 @@ public:
         enum Kind { Element, Text, Comment, ProcessingInstruction };
         Kind kind = Element;
         std::unique_ptr<XmlElement> element; // for Element
-        QString text;                         // for Text, Comment; PI data
-        QString target;                       // PI target
+        QString text;                        // for Text, Comment; PI data
+        QString target;                      // PI target
     };
 
     explicit XmlElement(QString name)
