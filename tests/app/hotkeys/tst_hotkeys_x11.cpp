@@ -131,8 +131,11 @@ public:
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0xffbe + functionKey - 1);
         if (codes && codes[0] != XCB_NO_SYMBOL) {
             m_code = codes[0];
-            m_held = !xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, 0, m_code,
-                                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            xcb_generic_error_t *error =
+                xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, 0, m_code,
+                                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            m_held = error == nullptr;
+            std::free(error);
         }
         std::free(codes);
         xcb_key_symbols_free(symbols);
