@@ -3,10 +3,15 @@
 #include "Branding.h"
 #include "CompanionManager.h"
 #include "CrashHandler.h"
+#include "DatabaseModule.h"
+#include "HotkeyModule.h"
 #include "StationSetup.h"
 #include "Tmainform.h"
 #include "UserPrompt.h"
 #include "WorkstationContext.h"
+#include "app/hotkeys/GlobalHotkeys.h"
+#include "app/ipc/IpcHost.h"
+#include "cases/Tdm.h"
 #include "core/AppLog.h"
 
 #include <QApplication>
@@ -143,7 +148,35 @@ int runWorkstation(int argc, char *argv[])
     context.branding = Branding::load(context.station.file(QStringLiteral("backimage\\boad.gif")));
     QApplication::setApplicationDisplayName(context.branding.appName);
 
+    // One published endpoint means one instance per user.
+    IpcHost ipc(context.station.root());
+    if (const Status st = ipc.start(); !st) {
+        appLog(QStringLiteral("LocalEndpoint"), st.error());
+        if (ipc.otherInstanceRunning()) {
+            prompt->warn(context.branding.appName, IpcHost::alreadyRunningMessage());
+            AppLog::instance().writeLastRecord();
+            return 1;
+        }
+    }
+
     auto mainform = std::make_unique<Tmainform>(context, *prompt);
+    GlobalHotkeys hotkeys;
+
+    // The data module opens the databases; without the case database the
+    // program cannot work and ends here.
+    Tdm dm(params, context.station);
+    if (const Status st = dm.create(); !st) {
+        prompt->warn(context.branding.appName, Tdm::connectFailedText());
+        mainform.reset();
+        ipc.stop();
+        AppLog::instance().writeLastRecord();
+        return 1;
+    }
+    for (const QString &warning : dm.startWarnings())
+        prompt->warn(context.branding.appName, warning);
+
+    mainform->addModule(std::make_unique<DatabaseModule>(dm));
+    mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainform->createModules();
 
     // SIGTERM and the end of the desktop session take the orderly path.
@@ -164,6 +197,7 @@ int runWorkstation(int argc, char *argv[])
     mainform->show();
     const int rc = QApplication::exec();
     mainform.reset();
+    ipc.stop();
     AppLog::instance().writeLastRecord();
     return rc;
 }

@@ -101,6 +101,10 @@ inline constexpr SettingRef UseThirdMode{u"/config/模板", u"UseThirdMode"};
 inline constexpr SettingRef UseDicomReceivedImgTab{u"/config/pacs", u"useDicomReceivedImgTab"};
 inline constexpr SettingRef DisplaySqdViewButton{u"/config/SQD", u"B_DisplaySQDViewButtonOnMainForm"};
 inline constexpr SettingRef AutoFreeMemory{u"/config/other", u"AutoFreeMemory"};
+inline constexpr SettingRef CapHotkey{u"/config/Capture", u"caphotkey"};
+inline constexpr SettingRef ScanHotkey{u"/config/Capture", u"scanhotkey"};
+inline constexpr SettingRef GpyHotkey{u"/config/Capture", u"gpy_hotkey"};
+inline constexpr SettingRef QuickHouTaiHotkey{u"/config/Capture", u"QuickHouTai_hotkey"};
 // Folder of the day's log files; empty means <station>/cslog.
 inline constexpr SettingRef LogFolder{u"/config/Log", u"Folder"};
 } // namespace keys

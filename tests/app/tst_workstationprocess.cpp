@@ -125,7 +125,12 @@ void TstWorkstationProcess::damagedConfigIsLeftUntouched()
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(damaged);
     f.close();
-    QVERIFY(startAndTerminate(st));
+    // The store runs on defaults, where no database link is named: the
+    // program reports the failed connection and ends without saving.
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--station"), st}, &err), 1);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("config.xml 解析失败: ")));
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("数据连接失败!")));
     QCOMPARE(readFile(cfg), damaged);
     const QStringList copies = QDir(st).entryList({QStringLiteral("config.xml.damaged-*")});
     QCOMPARE(copies.size(), 1);

@@ -1,0 +1,52 @@
+#include "HotkeyModule.h"
+
+#include "Tmainform.h"
+#include "app/hotkeys/GlobalHotkeys.h"
+#include "app/ipc/IpcHost.h"
+#include "core/AppLog.h"
+
+namespace usws {
+
+HotkeyModule::HotkeyModule(GlobalHotkeys &hotkeys, IpcHost *ipc)
+    : m_hotkeys(hotkeys)
+    , m_ipc(ipc)
+{}
+
+void HotkeyModule::onCreate(Tmainform &form)
+{
+    const StartupSettings &s = form.context().settings;
+    m_hotkeys.setFallbackParent(&form);
+    const SettingRef keysById[] = {keys::CapHotkey, keys::ScanHotkey, keys::GpyHotkey, keys::QuickHouTaiHotkey};
+    for (int id = 0; id < 4; ++id)
+        m_hotkeys.registerKey(id, s.intValue(keysById[id]));
+    Tmainform *target = &form;
+    QObject::connect(&m_hotkeys, &GlobalHotkeys::activated, &form, [target](int id) { fire(*target, id); });
+    if (m_ipc)
+        m_ipc->setHotkeyAction([target](int id) { return fire(*target, id) ? IpcReply::Handled : IpcReply::Refused; });
+}
+
+void HotkeyModule::onClose(Tmainform &)
+{
+    m_hotkeys.unregisterAll();
+    if (m_ipc)
+        m_ipc->setHotkeyAction({});
+}
+
+bool HotkeyModule::fire(Tmainform &form, int id)
+{
+    // Identifier 0 captures; the others belong to scanning, the document
+    // camera and background capture.
+    static const QStringList commands{QStringLiteral("前台采集"), QStringLiteral("扫描申请单"),
+                                      QStringLiteral("高拍仪采集"), QStringLiteral("后台采集")};
+    if (id < 0 || id >= commands.size())
+        return false;
+    QAction *action = form.command(commands.at(id));
+    if (!action || !action->isEnabled()) {
+        appLog(QStringLiteral("热键"), QStringLiteral("热键%1: %2 不可用").arg(id).arg(commands.at(id)));
+        return false;
+    }
+    action->trigger();
+    return true;
+}
+
+} // namespace usws
