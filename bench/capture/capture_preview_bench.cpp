@@ -1,0 +1,139 @@
+// Preview cost of the GStreamer capture path: CPU use of the whole process and
+// the age of the frame on screen, for common grabber sizes and rates.
+// The source is a live test picture in YUY2, the format most grabbers deliver,
+// so the conversion to 32-bit pixels is part of what is measured.
+//
+// Run: bench_capture_preview [seconds per case]   (QT_QPA_PLATFORM=offscreen or under Xvfb)
+
+#include "CaptureBackendFactory.h"
+#include "VideoPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <sys/resource.h>
+
+using namespace usws;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Case
+{
+    int width;
+    int height;
+    int fps;
+    bool paint;
+};
+
+struct Outcome
+{
+    double cpuPercent = 0;
+    double sourceFps = 0;
+    double paintFps = 0;
+    double ageMedianMs = 0;
+    double ageP95Ms = 0;
+    double ageMaxMs = 0;
+};
+
+void waitMs(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+Outcome run(const Case &c, int seconds)
+{
+    CaptureSettings settings;
+    settings.kindValue = int(CaptureKind::DirectShowGrabber);
+    settings.gstSource = QStringLiteral("videotestsrc is-live=true pattern=ball ! "
+                                        "video/x-raw,format=YUY2,width=%1,height=%2,framerate=%3/1")
+                             .arg(c.width)
+                             .arg(c.height)
+                             .arg(c.fps);
+    std::unique_ptr<CaptureBackend> backend = createCaptureBackend(CaptureKind::DirectShowGrabber, settings, QString());
+    std::unique_ptr<VideoPanel> panel;
+    QList<double> ages;
+    int painted = 0;
+    if (c.paint) {
+        panel = std::make_unique<VideoPanel>(backend.get());
+        panel->resize(768, 576); // the usual video area
+        panel->show();
+        QObject::connect(panel.get(), &VideoPanel::framePainted, panel.get(), [&](quint64, qint64 ageNs) {
+            ages.append(double(ageNs) / 1e6);
+            ++painted;
+        });
+    }
+    backend->openDevice();
+    backend->startPreview();
+    waitMs(1000); // let the pipeline settle
+
+    ages.clear();
+    painted = 0;
+    const quint64 firstSequence = backend->frameStore()->latestSequence();
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    waitMs(seconds * 1000);
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpuStart;
+    const quint64 frames = backend->frameStore()->latestSequence() - firstSequence;
+    backend->closeDevice();
+
+    Outcome o;
+    o.cpuPercent = 100.0 * cpu / elapsed;
+    o.sourceFps = double(frames) / elapsed;
+    o.paintFps = double(painted) / elapsed;
+    if (!ages.isEmpty()) {
+        std::sort(ages.begin(), ages.end());
+        o.ageMedianMs = ages.at(ages.size() / 2);
+        o.ageP95Ms = ages.at(std::min<qsizetype>(ages.size() - 1, ages.size() * 95 / 100));
+        o.ageMaxMs = ages.last();
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    QTextStream out(stdout);
+    out << "platform: " << QGuiApplication::platformName() << ", " << seconds << " s per case, panel 768x576\n";
+    out << "size       fps  painted  cpu%(1 core)  source fps  paint fps  age median/p95/max ms\n";
+    const QList<QSize> sizes = {QSize(768, 576), QSize(1920, 1080)};
+    const QList<int> rates = {25, 30, 60};
+    for (const QSize &size : sizes) {
+        for (int fps : rates) {
+            for (bool paint : {false, true}) {
+                const Outcome o = run({size.width(), size.height(), fps, paint}, seconds);
+                out << QStringLiteral("%1x%2 %3  %4  %5  %6  %7  %8/%9/%10\n")
+                           .arg(size.width(), 4)
+                           .arg(size.height(), -4)
+                           .arg(fps, 3)
+                           .arg(paint ? QStringLiteral("yes    ") : QStringLiteral("no     "))
+                           .arg(o.cpuPercent, 12, 'f', 1)
+                           .arg(o.sourceFps, 10, 'f', 1)
+                           .arg(o.paintFps, 9, 'f', 1)
+                           .arg(o.ageMedianMs, 0, 'f', 1)
+                           .arg(o.ageP95Ms, 0, 'f', 1)
+                           .arg(o.ageMaxMs, 0, 'f', 1);
+                out.flush();
+            }
+        }
+    }
+    return 0;
+}
