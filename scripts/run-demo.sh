@@ -6,14 +6,13 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j"$(nproc)" --target usworkstation
+cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool
 
 station=${USWS_DEMO_STATION:-$PWD/demo-station}
 if [ ! -f "$station/config.xml" ]; then
   build/src/usworkstation --init-station "$station"
-  if [ -x scripts/seed-demo-station.sh ]; then
-    scripts/seed-demo-station.sh "$station"
-  fi
+  # The demonstration database: schema plus invented doctors and pick lists.
+  build/src/cases/usws-dbtool init --station "$station" --seed "$station/seed/demo-seed.json"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
