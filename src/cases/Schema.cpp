@@ -93,9 +93,12 @@ QString createIndexSql(const Index &index)
 
 Status createTable(Database &db, const Table &table)
 {
+    const bool existed = hasTable(db, table.name);
     const Result<QSqlQuery> q = db.exec(createTableSql(db.engine(), table));
     if (!q)
         return Status::failure(q.error());
+    if (!existed)
+        return {};
     // A table that existed before (an older database) gets the columns it lacks.
     for (const Column &c : table.columns) {
         if (c.type == Type::Identity)
