@@ -34,11 +34,13 @@ struct Case
     int height;
     int fps;
     bool paint;
+    bool convert = true; // false: the source already delivers 32-bit pixels
 };
 
 struct Outcome
 {
     double cpuPercent = 0;
+    double cpuMsPerFrame = 0;
     double sourceFps = 0;
     double paintFps = 0;
     double ageMedianMs = 0;
@@ -59,10 +61,11 @@ Outcome run(const Case &c, int seconds)
     CaptureSettings settings;
     settings.kindValue = int(CaptureKind::DirectShowGrabber);
     settings.gstSource = QStringLiteral("videotestsrc is-live=true pattern=ball ! "
-                                        "video/x-raw,format=YUY2,width=%1,height=%2,framerate=%3/1")
+                                        "video/x-raw,format=%4,width=%1,height=%2,framerate=%3/1")
                              .arg(c.width)
                              .arg(c.height)
-                             .arg(c.fps);
+                             .arg(c.fps)
+                             .arg(c.convert ? QStringLiteral("YUY2") : QStringLiteral("BGRx"));
     std::unique_ptr<CaptureBackend> backend = createCaptureBackend(CaptureKind::DirectShowGrabber, settings, QString());
     std::unique_ptr<VideoPanel> panel;
     QList<double> ages;
@@ -95,6 +98,7 @@ Outcome run(const Case &c, int seconds)
     Outcome o;
     o.cpuPercent = 100.0 * cpu / elapsed;
     o.sourceFps = double(frames) / elapsed;
+    o.cpuMsPerFrame = frames > 0 ? 1000.0 * cpu / double(frames) : 0;
     o.paintFps = double(painted) / elapsed;
     if (!ages.isEmpty()) {
         std::sort(ages.begin(), ages.end());
@@ -113,24 +117,28 @@ int main(int argc, char *argv[])
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     QTextStream out(stdout);
     out << "platform: " << QGuiApplication::platformName() << ", " << seconds << " s per case, panel 768x576\n";
-    out << "size       fps  painted  cpu%(1 core)  source fps  paint fps  age median/p95/max ms\n";
+    out << "Modes: source = test picture made directly in 32-bit pixels (the cost of the test source alone);\n"
+           "       convert = YUY2 source converted to 32-bit pixels; paint = convert + painting into the panel.\n";
+    out << "size      fps  mode     cpu%(1 core)  cpu ms/frame  source fps  paint fps  age median/p95/max ms\n";
     const QList<QSize> sizes = {QSize(768, 576), QSize(1920, 1080)};
     const QList<int> rates = {25, 30, 60};
     for (const QSize &size : sizes) {
         for (int fps : rates) {
-            for (bool paint : {false, true}) {
-                const Outcome o = run({size.width(), size.height(), fps, paint}, seconds);
-                out << QStringLiteral("%1x%2 %3  %4  %5  %6  %7  %8/%9/%10\n")
+            for (int mode = 0; mode < 3; ++mode) {
+                const Outcome o = run({size.width(), size.height(), fps, mode == 2, mode != 0}, seconds);
+                static const char *names[] = {"source ", "convert", "paint  "};
+                out << QStringLiteral("%1x%2 %3  %4  %5  %11  %6  %7  %8/%9/%10\n")
                            .arg(size.width(), 4)
                            .arg(size.height(), -4)
                            .arg(fps, 3)
-                           .arg(paint ? QStringLiteral("yes    ") : QStringLiteral("no     "))
+                           .arg(QString::fromLatin1(names[mode]))
                            .arg(o.cpuPercent, 12, 'f', 1)
                            .arg(o.sourceFps, 10, 'f', 1)
                            .arg(o.paintFps, 9, 'f', 1)
                            .arg(o.ageMedianMs, 0, 'f', 1)
                            .arg(o.ageP95Ms, 0, 'f', 1)
-                           .arg(o.ageMaxMs, 0, 'f', 1);
+                           .arg(o.ageMaxMs, 0, 'f', 1)
+                           .arg(o.cpuMsPerFrame, 12, 'f', 2);
                 out.flush();
             }
         }

@@ -488,7 +488,7 @@ void TestCaptureVendors::hdRgbGrabWaitIsBounded()
     QTemporaryDir dir;
     VendorRig rig = makeVendorRig(CaptureKind::HdRgb, baseSettings(), dir.path());
     auto *hd = static_cast<hdrgb::HdRgbBackend *>(rig.backend.get());
-    hd->setFrameWaitMs(300);
+    hd->setFrameWaitMs(5000);
     rig.backend->openDevice();
     rig.backend->startPreview();
 
@@ -504,6 +504,7 @@ void TestCaptureVendors::hdRgbGrabWaitIsBounded()
     // hand on the previous grab's intermediate file.
     QVERIFY(QFile::exists(hd->callbackFile()));
     rig.rgb->faults().callbackNeverFires = true;
+    hd->setFrameWaitMs(300);
     const Result<quint64> grabbed = rig.backend->grabStill(bmp);
     QVERIFY(!grabbed.ok());
     QVERIFY(!QFile::exists(bmp));
