@@ -8,6 +8,7 @@
 #include "cases/Schema.h"
 #include "core/AppLog.h"
 #include "users/LoginGuard.h"
+#include "users/NumberClassRule.h"
 #include "users/PasswordHash.h"
 #include "users/TLoginQX.h"
 #include "users/UserRepository.h"
@@ -442,7 +443,7 @@ private Q_SLOTS:
     }
 };
 
-class TstPasswordHash : public QObject
+class TstUsersLogic : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -487,6 +488,39 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromBase64(a.split(u'$').at(2).toLatin1()).size(), 16);
     }
 
+    void numberClassRule_data()
+    {
+        QTest::addColumn<bool>("green");
+        QTest::addColumn<bool>("inputName");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<bool>("nameEnabled");
+        const QStringList base = {"门诊", "住院"};
+        const QStringList withGreen = {"门诊", "住院", "绿色通道"};
+        QTest::newRow("no rights") << false << false << "门诊" << base << false;
+        QTest::newRow("may type name") << false << true << "门诊" << base << true;
+        QTest::newRow("green, other class") << true << false << "门诊" << withGreen << false;
+        QTest::newRow("green, green class") << true << false << "绿色通道" << withGreen << true;
+        QTest::newRow("green class without the right") << false << false << "绿色通道" << base << false;
+    }
+
+    void numberClassRule()
+    {
+        QFETCH(bool, green);
+        QFETCH(bool, inputName);
+        QFETCH(QString, current);
+        QFETCH(QStringList, classes);
+        QFETCH(bool, nameEnabled);
+        TLoginQX user;
+        user.set(Right::UseGreenMethod, green);
+        user.set(Right::EnableInputPname, inputName);
+        // Applying twice, from a list that already holds the class, adds it once.
+        NumberClassState state = applyNumberClassRule(user, {"门诊", "绿色通道", "住院"}, current);
+        state = applyNumberClassRule(user, state.classes, current);
+        QCOMPARE(state.classes, classes);
+        QCOMPARE(state.nameFieldEnabled, nameEnabled);
+    }
+
     void guardWaitsAfterFiveFailures()
     {
         LoginGuard guard;
@@ -510,7 +544,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int status = 0;
     {
-        TstPasswordHash t;
+        TstUsersLogic t;
         status |= QTest::qExec(&t, argc, argv);
     }
     for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
