@@ -34,6 +34,15 @@ QString rightColumn(Right right)
     return QString::fromLatin1(kColumns[static_cast<int>(right)]);
 }
 
+std::optional<Right> rightFromColumn(const QString &column)
+{
+    for (int i = 0; i < RightCount; ++i) {
+        if (column == QLatin1String(kColumns[size_t(i)]))
+            return static_cast<Right>(i);
+    }
+    return std::nullopt;
+}
+
 QList<Right> allRights()
 {
     QList<Right> list;
@@ -61,6 +70,20 @@ bool checkRight(const TLoginQX &user, Right right, const QString &command)
         text += QStringLiteral(" (%1)").arg(command);
     appLog(noRightCaption(), text);
     return false;
+}
+
+} // namespace usws
+
+namespace usws {
+
+bool checkRightNamed(const TLoginQX &user, const QString &column, const QString &command)
+{
+    const std::optional<Right> right = rightFromColumn(column);
+    if (!right) {
+        appLog(noRightCaption(), QStringLiteral("unknown right %1 refused").arg(column));
+        return false;
+    }
+    return checkRight(user, *right, command);
 }
 
 } // namespace usws

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace usws {
 
@@ -35,6 +36,8 @@ constexpr int RightCount = 20;
 
 // The column of vusermanger (and usis_role) that holds a right.
 QString rightColumn(Right right);
+// The right whose column is `column` ("B_SysSetup"); nothing for other names.
+std::optional<Right> rightFromColumn(const QString &column);
 QList<Right> allRights();
 
 // The logged-in user. It holds no password: passwords are read only by the
@@ -83,5 +86,8 @@ QString noRightCaption(); // "权限管理"
 // the command) and returns false. Windows show the refusal through
 // requireRight() of the users_ui library.
 bool checkRight(const TLoginQX &user, Right right, const QString &command = {});
+// The same check for callers that name the right by its column; an unknown
+// name is refused.
+bool checkRightNamed(const TLoginQX &user, const QString &column, const QString &command = {});
 
 } // namespace usws

@@ -417,7 +417,9 @@ private Q_SLOTS:
             QCOMPARE(one.has(r), r == granted);
             QCOMPARE(checkRight(one, r, QStringLiteral("test")), r == granted);
             QVERIFY(!checkRight(none, r));
+            QCOMPARE(checkRightNamed(one, rightColumn(r)), r == granted);
         }
+        QVERIFY(!checkRightNamed(one, QStringLiteral("B_NoSuchRight")));
         QVERIFY(fx.logText().contains(QStringLiteral("权限管理")));
         QCOMPARE(one.MayEditReleased, granted != Right::DisablReportAfterPrint);
     }
