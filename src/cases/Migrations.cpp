@@ -1,5 +1,6 @@
 #include "Migrations.h"
 
+#include "CaseDesignations.h"
 #include "Schema.h"
 #include "core/AppLog.h"
 
@@ -52,6 +53,7 @@ const QList<Migrations::Step> &Migrations::steps()
 {
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
+        {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
     };
     return list;
 }

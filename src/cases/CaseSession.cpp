@@ -1,0 +1,183 @@
+#include "CaseSession.h"
+
+#include "Tdm.h"
+#include "core/AppLog.h"
+#include "core/SystemParams.h"
+
+namespace usws {
+
+CaseSession::CaseSession(Tdm &dm, TSystemParams &params, QString roomName, QObject *parent)
+    : QObject(parent)
+    , m_dm(dm)
+    , m_params(params)
+    , m_room(std::move(roomName))
+    , m_rule(Tcsno::load(params))
+{}
+
+StorageRoots CaseSession::roots()
+{
+    return StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), m_params);
+}
+
+bool CaseSession::useOutImgDir()
+{
+    return m_params.readBool(QStringLiteral("/config/pacs"), QStringLiteral("B_UseOutImgDir"), false);
+}
+
+int CaseSession::drawCounter()
+{
+    Database *db = m_dm.mainconnect();
+    if (!db) {
+        // The counter still moves on, as with a refused command.
+        m_rule.Counter = Tcsno::nextCounter(m_rule.Counter);
+        m_rule.saveCounter(m_params);
+        return m_rule.Counter;
+    }
+    return NewCaseService(*db, m_params, m_rule).drawCounter();
+}
+
+Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, const QString &userName,
+                                               const QString &reportingDoctor)
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Result<NewCaseOutcome>::failure(Tdm::connectFailedText());
+    NewCaseRequest request;
+    request.kind = kind;
+    request.roomName = m_room;
+    request.userName = userName;
+    request.reportingDoctor = reportingDoctor;
+    request.deviceModel = m_params.readString(QStringLiteral("/config/设备"), QStringLiteral("设备型号"), {});
+    request.useOutDir = useOutImgDir();
+    request.now = QDateTime::currentDateTime();
+    const qint64 previous = CurrentCaseId;
+    Result<NewCaseOutcome> made = NewCaseService(*db, m_params, m_rule).create(request, counter, roots());
+    if (!made)
+        return made;
+    if (NewCaseService::opensCase(kind)) {
+        if (previous > 0 && previous != made.value().id)
+            releaseLock(previous, userName);
+        CurrentCaseId = made.value().id;
+        CurrentCaseNumber = made.value().csid;
+        SavePath = made.value().paths;
+        SaveCount = 0;
+    }
+    NoCaseYet = false;
+    appLog(QStringLiteral("新建病例"), QStringLiteral("%1 id=%2").arg(made.value().csid).arg(made.value().id));
+    refreshRoomCases();
+    return made;
+}
+
+Status CaseSession::releaseLock(qint64 caseId, const QString &userName)
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Status::failure(Tdm::connectFailedText());
+    // Only this user's lock: a case held by another user stays theirs.
+    const Result<int> r = db->execAffected(
+        QStringLiteral("UPDATE patient SET lock = 0, DOCuser = ' ' WHERE id = ? AND lock = 1 AND DOCuser = ?"),
+        {caseId, userName});
+    if (!r) {
+        appLog(QStringLiteral("病例锁"), r.error());
+        return Status::failure(r.error());
+    }
+    return {};
+}
+
+Status CaseSession::designate(qint64 caseId, bool capture, bool writing)
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Status::failure(Tdm::connectFailedText());
+    const Status s = CaseDesignations::designate(*db, m_room, caseId, capture, writing);
+    if (!s)
+        appLog(QStringLiteral("采集写报告状态"), s.error());
+    refreshRoomCases();
+    return s;
+}
+
+Status CaseSession::clearDesignations()
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Status::failure(Tdm::connectFailedText());
+    const Status s = CaseDesignations::clearRoom(*db, m_room);
+    if (!s)
+        appLog(QStringLiteral("清除诊室工作状态"), s.error());
+    else
+        appLog(QStringLiteral("清除诊室工作状态"), m_room);
+    TcurrentCapPatientInfo = {};
+    TcurrentWritePatientINfo = {};
+    Q_EMIT roomCasesChanged();
+    return s;
+}
+
+PatientInfo CaseSession::infoFor(const DesignatedCase &c, const StorageRoots &roots) const
+{
+    PatientInfo info;
+    if (c.id <= 0)
+        return info;
+    info.CaseId = c.id;
+    info.CaseNumber = c.csid;
+    info.PatientName = c.name;
+    const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, c.imagepath);
+    if (folder) {
+        info.ImageFolder = folder.value();
+        info.ImageCount = CountFiles(info.ImageFolder, QStringLiteral("c"), QStringLiteral("jpg"));
+    } else {
+        appLog(QStringLiteral("采集写报告状态"), QStringLiteral("%1: %2").arg(c.csid, folder.error()));
+    }
+    return info;
+}
+
+Status CaseSession::refreshRoomCases()
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Status::failure(Tdm::connectFailedText());
+    const Result<RoomCases> cases = CaseDesignations::read(*db, m_room);
+    if (!cases) {
+        appLog(QStringLiteral("采集写报告状态"), cases.error());
+        return Status::failure(cases.error());
+    }
+    const StorageRoots r = roots();
+    TcurrentCapPatientInfo = infoFor(cases.value().capture, r);
+    TcurrentWritePatientINfo = infoFor(cases.value().writing, r);
+    Q_EMIT roomCasesChanged();
+    return {};
+}
+
+Result<QString> CaseSession::currentCaseFolder()
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Result<QString>::failure(Tdm::connectFailedText());
+    if (CurrentCaseId <= 0)
+        return Result<QString>::failure(QStringLiteral("没有打开的病例"));
+    const Result<QVariant> stored =
+        db->scalar(QStringLiteral("SELECT imagepath FROM patient WHERE id = ?"), {CurrentCaseId});
+    if (!stored)
+        return Result<QString>::failure(stored.error());
+    const StorageRoots r = roots();
+    return resolveStoredPath(r.localImageRoot, r.serverImageRoot, stored.value().toString());
+}
+
+Status CaseSession::applyRule(const Tcsno &rule)
+{
+    const Status valid = rule.validate();
+    if (!valid)
+        return valid;
+    m_rule.Prefix = rule.Prefix;
+    m_rule.Separator = rule.Separator;
+    m_rule.DateFormat = rule.DateFormat;
+    m_rule.Counter = rule.Counter;
+    return m_rule.save(m_params);
+}
+
+Status CaseSession::resetCounter()
+{
+    m_rule.Counter = 0;
+    return m_rule.save(m_params);
+}
+
+} // namespace usws
