@@ -172,6 +172,8 @@ Result<QSqlQuery> Database::run(QSqlQuery &query, const QString &sql)
         QString text = QStringLiteral("%1 [%2]").arg(errorText(error), statementHead(sql));
         if (isDuplicateKey(error))
             text.prepend(QStringLiteral("duplicate key: "));
+        if (m_transactionDepth > 0)
+            m_failedInTransaction.append(std::move(query));
         return Result<QSqlQuery>::failure(text);
     }
     return Result<QSqlQuery>(std::move(query));
@@ -308,8 +310,10 @@ Status Database::transaction(const std::function<Status()> &work)
         } else {
             db.rollback();
         }
+        m_failedInTransaction.clear();
         return s;
     }
+    m_failedInTransaction.clear();
     bool committed = false;
     if (isSQLite()) {
         QSqlQuery q(db);

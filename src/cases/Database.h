@@ -4,6 +4,7 @@
 #include "core/Result.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -83,6 +84,10 @@ private:
     QString m_stationDir;
     QString m_connectionName;
     int m_transactionDepth = 0;
+    // Statements that failed inside a transaction live until it ends:
+    // PostgreSQL refuses to free a prepared statement in an aborted
+    // transaction, and a statement not freed stays on the server.
+    QList<QSqlQuery> m_failedInTransaction;
 };
 
 } // namespace usws

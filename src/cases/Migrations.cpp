@@ -32,8 +32,22 @@ Status createBaseSchema(Database &db)
     return {};
 }
 
+// Stations that start together must not create or upgrade the schema at the
+// same time: on PostgreSQL an advisory lock held to the end of the
+// transaction serialises them (SQLite's BEGIN IMMEDIATE already does).
+Status lockSchema(Database &db)
+{
+    if (db.isSQLite())
+        return {};
+    const Result<QSqlQuery> lock = db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {7310125});
+    return lock ? Status() : Status::failure(lock.error());
+}
+
 Status ensureVersionTable(Database &db)
 {
+    const Status locked = lockSchema(db);
+    if (!locked)
+        return locked;
     const Schema::Table table{QString::fromLatin1(kVersionTable),
                               {Schema::Column{QStringLiteral("version"), Schema::Type::Int, 0, true, {}},
                                Schema::text(QStringLiteral("description")),
@@ -84,14 +98,10 @@ Status Migrations::migrate(Database &db, const QList<Step> &steps)
     for (const Step &step : steps) {
         bool applied = false;
         const Status s = db.transaction([&]() -> Status {
-            // Stations that start together must not run the same step twice:
-            // the transaction holds the write lock (SQLite) or an advisory
-            // lock (PostgreSQL) while it checks and applies.
-            if (!db.isSQLite()) {
-                const Result<QSqlQuery> lock = db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7310125)"));
-                if (!lock)
-                    return Status::failure(lock.error());
-            }
+            // Checked and applied under the lock, so no step runs twice.
+            const Status locked = lockSchema(db);
+            if (!locked)
+                return locked;
             const Result<QVariant> done =
                 db.scalar(QStringLiteral("SELECT 1 FROM usws_schema_version WHERE version = ?"), {step.version});
             if (!done)

@@ -438,7 +438,7 @@ private Q_SLOTS:
             Tdm tdm(params, fx.station);
             const Status created = tdm.create(false);
             if (!created) {
-                errors[station] << created.error();
+                errors[station] << created.error() << fx.logText();
                 return;
             }
             const QString room = station == 0 ? QStringLiteral("一诊室") : QStringLiteral("二诊室");
