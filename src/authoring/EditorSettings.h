@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QTextCharFormat;
+
+namespace usws {
+
+class TSystemParams;
+
+// The stored default font and background colours of the report editors.
+//
+// Colours are stored as colour text: a colour name ("clGreen"), a system
+// colour name ("clWindowText", "clWindow") that follows the desktop's
+// palette, or "$" with eight hexadecimal digits 00BBGGRR.
+namespace EditorSettings {
+
+inline constexpr const char *FontSection = "/config/Font";
+inline constexpr const char *ColourSection = "/config/Richedit";
+inline constexpr const char *FindingsColourKey = "sj_color";
+inline constexpr const char *ConclusionColourKey = "ts_color";
+
+// A colour read from colour text; no value for a system colour or text that
+// names no colour (the caller then uses its palette colour).
+std::optional<QColor> parseColourText(const QString &text);
+// Colour text for `colour`: its name when it has one, else "$00BBGGRR".
+QString colourText(const QColor &colour);
+
+// "[fsBold,fsItalic,fsUnderline,fsStrikeOut]" with the members present, in
+// that order; reading takes a member as set when its name occurs anywhere.
+QString styleText(bool bold, bool italic, bool underline, bool strikeOut);
+void applyStyleText(QFont &font, const QString &text);
+
+struct EditorFont
+{
+    QFont font;
+    std::optional<QColor> colour; // none: the palette's text colour
+};
+
+// The default font of both editors (name "宋体", style "[]", colour
+// "clWindowText", size 14 when not stored).
+EditorFont readEditorFont(TSystemParams &params);
+// Stores the font of `selection` (family, size, styles, colour) as the
+// default font and saves the settings file. `fallback` fills what the
+// selection's format does not say.
+Status writeEditorFont(TSystemParams &params, const QTextCharFormat &selection, const QFont &fallback,
+                       const QColor &paletteText);
+
+struct EditorColours
+{
+    std::optional<QColor> findings;   // none: the palette's base colour
+    std::optional<QColor> conclusion; // none: the palette's base colour
+};
+EditorColours readEditorColours(TSystemParams &params);
+// Stores both background colours; a colour equal to `paletteBase` is stored
+// as "clWindow". Saves the settings file.
+Status writeEditorColours(TSystemParams &params, const QColor &findings, const QColor &conclusion,
+                          const QColor &paletteBase);
+
+} // namespace EditorSettings
+} // namespace usws
