@@ -1,6 +1,5 @@
 #include "FrameStore.h"
 
-#include <QDeadlineTimer>
 #include <QMetaObject>
 
 #include <chrono>
@@ -21,12 +20,12 @@ quint64 FrameStore::publish(const QImage &image)
 {
     quint64 sequence = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_frame.image = image;
         m_frame.sequence = sequence = m_nextSequence++;
         m_frame.timeNs = captureClockNs();
     }
-    m_published.wakeAll();
+    m_published.notify_all();
     if (!m_notifyPending.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
@@ -41,24 +40,21 @@ quint64 FrameStore::publish(const QImage &image)
 
 CapturedFrame FrameStore::latest() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_frame;
 }
 
 quint64 FrameStore::latestSequence() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_nextSequence - 1;
 }
 
 std::optional<CapturedFrame> FrameStore::waitForNewer(quint64 afterSequence, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_frame.sequence <= afterSequence || m_frame.image.isNull()) {
-        if (!m_published.wait(&m_mutex, deadline))
-            break;
-    }
+    std::unique_lock lock(m_mutex);
+    m_published.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                         [&] { return m_frame.sequence > afterSequence && !m_frame.image.isNull(); });
     if (m_frame.sequence > afterSequence && !m_frame.image.isNull())
         return m_frame;
     return std::nullopt;
@@ -66,7 +62,7 @@ std::optional<CapturedFrame> FrameStore::waitForNewer(quint64 afterSequence, int
 
 void FrameStore::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_frame.image = QImage();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace usws {
@@ -53,8 +53,10 @@ Q_SIGNALS:
     void frameAvailable();
 
 private:
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_published;
+    // Standard primitives rather than QMutex/QWaitCondition so that the thread
+    // checker sees every hand-over between streaming and reading threads.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_published;
     CapturedFrame m_frame;
     quint64 m_nextSequence = 1;
     std::atomic_bool m_notifyPending{false};

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,7 @@ public:
     struct Faults
     {
         QSet<QString> failingCalls; // these calls return a nonzero error
-        bool callbackNeverFires = false;
+        std::atomic_bool callbackNeverFires{false};
     };
 
     SimRgbEasy();
