@@ -1,5 +1,6 @@
 #include "StoredProcedures.h"
 
+#include "CaseDesignations.h"
 #include "core/AppLog.h"
 
 namespace usws::StoredProcedures {
@@ -23,13 +24,32 @@ Result<int> run(Database &db, const QString &name, const std::function<Result<in
 
 Result<int> sp_cleareCapAndWriteStatus(Database &db, const QString &roomName)
 {
-    return run(db, QStringLiteral("sp_cleareCapAndWriteStatus"), [&]() {
-        // A room designates a case by being its last editing room; only the
-        // designations this room holds are released.
-        return db.execAffected(QStringLiteral("UPDATE patient SET capReportstatus = 0, WeriteReportStatus = 0 "
-                                              "WHERE LastEditRoom = ? "
-                                              "AND (capReportstatus <> 0 OR WeriteReportStatus <> 0)"),
-                               {roomName});
+    return run(db, QStringLiteral("sp_cleareCapAndWriteStatus"), [&]() -> Result<int> {
+        // The room's designations are the truth; the case flags follow them.
+        const Result<RoomCases> before = CaseDesignations::read(db, roomName);
+        if (!before)
+            return Result<int>::failure(before.error());
+        const Status cleared = CaseDesignations::clearRoom(db, roomName);
+        if (!cleared)
+            return Result<int>::failure(cleared.error());
+        const qint64 capture = before.value().capture.id;
+        const qint64 writing = before.value().writing.id;
+        // Flags this room set as the case's last editing room without a
+        // designation (older stations, outside programs) are released too,
+        // unless another room designates the case.
+        const Result<int> legacy = db.execAffected(
+            QStringLiteral("UPDATE patient SET "
+                           "capReportstatus = CASE WHEN EXISTS (SELECT 1 FROM room_designation d "
+                           "WHERE d.capture_id = patient.id) THEN 1 ELSE 0 END, "
+                           "WeriteReportStatus = CASE WHEN EXISTS (SELECT 1 FROM room_designation d "
+                           "WHERE d.writing_id = patient.id) THEN 1 ELSE 0 END "
+                           "WHERE LastEditRoom = ? AND (capReportstatus <> 0 OR WeriteReportStatus <> 0) "
+                           "AND NOT EXISTS (SELECT 1 FROM room_designation d "
+                           "WHERE d.capture_id = patient.id OR d.writing_id = patient.id)"),
+            {roomName});
+        if (!legacy)
+            return Result<int>::failure(legacy.error());
+        return int(capture != 0) + int(writing != 0 && writing != capture) + legacy.value();
     });
 }
 

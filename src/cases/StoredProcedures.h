@@ -18,9 +18,10 @@ namespace StoredProcedures {
 // the procedure's name when it fails.
 Result<int> run(Database &db, const QString &name, const std::function<Result<int>()> &body);
 
-// Clears the capture and writing designations that the room `roomName` holds
-// (capReportstatus and WeriteReportStatus of the cases it last edited).
-// Returns the number of cases released.
+// Clears the capture and writing designations that the room `roomName` holds,
+// with the flags capReportstatus and WeriteReportStatus of those cases (a
+// flag stays set while another room still designates the case). Returns the
+// number of cases released.
 Result<int> sp_cleareCapAndWriteStatus(Database &db, const QString &roomName);
 
 } // namespace StoredProcedures

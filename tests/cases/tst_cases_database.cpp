@@ -4,6 +4,7 @@
 
 #include "DbTestSupport.h"
 
+#include "cases/CaseDesignations.h"
 #include "cases/DemoSeed.h"
 #include "cases/Migrations.h"
 #include "cases/Schema.h"
@@ -393,35 +394,50 @@ private Q_SLOTS:
         {
             const char *csid;
             const char *room;
-            int cap;
-            int write;
+            bool cap;
+            bool write;
         };
-        const Row rows[] = {{"R1", "一诊室", 1, 0},
-                            {"R2", "一诊室", 0, 1},
-                            {"R3", "一诊室", 0, 0},
-                            {"R4", "二诊室", 1, 1},
-                            {"R5", "一诊室'; --", 1, 1}};
+        const Row rows[] = {{"R1", "一诊室", true, false},
+                            {"R2", "一诊室", false, true},
+                            {"R3", "一诊室", false, false},
+                            {"R4", "二诊室", true, true},
+                            {"R5", "一诊室'; --", true, true}};
         for (const Row &r : rows) {
-            QVERIFY(tdm->insertNewCase(sampleCase(QString::fromUtf8(r.csid))));
-            QVERIFY(db.execAffected(QStringLiteral("UPDATE patient SET LastEditRoom = ?, capReportstatus = ?, "
-                                                   "WeriteReportStatus = ? WHERE csid = ?"),
-                                    {QString::fromUtf8(r.room), r.cap, r.write, QString::fromUtf8(r.csid)}));
+            const Result<qint64> id = tdm->insertNewCase(sampleCase(QString::fromUtf8(r.csid)));
+            QVERIFY(id);
+            QVERIFY(CaseDesignations::designate(db, QString::fromUtf8(r.room), id.value(), r.cap, r.write));
         }
+        const QString flagged =
+            QStringLiteral("SELECT COUNT(*) FROM patient WHERE capReportstatus = 1 OR WeriteReportStatus = 1");
+        QCOMPARE(countRows(db, flagged), 4);
         const Result<int> released = StoredProcedures::sp_cleareCapAndWriteStatus(db, QStringLiteral("一诊室"));
         QVERIFY2(released, qPrintable(released.error()));
         QCOMPARE(released.value(), 2);
-        QCOMPARE(countRows(db, QStringLiteral("SELECT COUNT(*) FROM patient WHERE capReportstatus = 1 OR "
-                                              "WeriteReportStatus = 1")),
-                 2);
+        QCOMPARE(countRows(db, flagged), 2);
         QCOMPARE(countRows(db,
                            QStringLiteral("SELECT capReportstatus + WeriteReportStatus FROM patient WHERE csid = ?"),
                            {QStringLiteral("R4")}),
                  2);
         QVERIFY(tdm->clearRoomStatus(QStringLiteral("二诊室")));
         QVERIFY(fx.logText().contains(QStringLiteral("清除诊室工作状态")));
-        QCOMPARE(countRows(db, QStringLiteral("SELECT COUNT(*) FROM patient WHERE capReportstatus = 1 OR "
-                                              "WeriteReportStatus = 1")),
-                 1);
+        QCOMPARE(countRows(db, flagged), 1);
+        // A room with nothing designated releases nothing.
+        QCOMPARE(StoredProcedures::sp_cleareCapAndWriteStatus(db, QStringLiteral("三诊室")).value(), 0);
+
+        // Flags set by a station that only marks its last editing room are
+        // released too, but never a case another room designates.
+        QVERIFY(db.execAffected(QStringLiteral("UPDATE patient SET capReportstatus = 1, WeriteReportStatus = 1, "
+                                               "LastEditRoom = ? WHERE csid IN (?, ?)"),
+                                {QStringLiteral("三诊室"), QStringLiteral("R3"), QStringLiteral("R5")}));
+        QCOMPARE(StoredProcedures::sp_cleareCapAndWriteStatus(db, QStringLiteral("三诊室")).value(), 1);
+        QCOMPARE(countRows(db,
+                           QStringLiteral("SELECT capReportstatus + WeriteReportStatus FROM patient WHERE csid = ?"),
+                           {QStringLiteral("R3")}),
+                 0);
+        QCOMPARE(countRows(db,
+                           QStringLiteral("SELECT capReportstatus + WeriteReportStatus FROM patient WHERE csid = ?"),
+                           {QStringLiteral("R5")}),
+                 2);
     }
 
     void twoStationsWorkConcurrently()
@@ -448,11 +464,11 @@ private Q_SLOTS:
                 const Result<qint64> id = tdm.insertNewCase(row);
                 if (!id)
                     errors[station] << id.error();
-                const Result<int> mark = tdm.mainconnect()->execAffected(
-                    QStringLiteral("UPDATE patient SET capReportstatus = 1, LastEditRoom = ? WHERE csid = ?"),
-                    {room, row.csid});
-                if (!mark)
-                    errors[station] << mark.error();
+                if (id) {
+                    const Status mark = CaseDesignations::designate(*tdm.mainconnect(), room, id.value(), true, true);
+                    if (!mark)
+                        errors[station] << mark.error();
+                }
                 const Status cleared = tdm.clearRoomStatus(room);
                 if (!cleared)
                     errors[station] << cleared.error();
