@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace usws {
+
+// The questions and messages of the new-case commands, behind an interface
+// so that tests can answer them.
+class CasePrompts
+{
+public:
+    enum class SaveAnswer { Yes, No, Cancel };
+    virtual ~CasePrompts() = default;
+    // Yes/no/cancel, kept on top of every window.
+    virtual SaveAnswer askSave(const QString &caption, const QString &text) = 0;
+    // OK/cancel; true for OK.
+    virtual bool confirm(const QString &caption, const QString &text) = 0;
+    virtual void inform(const QString &caption, const QString &text) = 0;
+};
+
+class MessageBoxCasePrompts final : public CasePrompts
+{
+public:
+    explicit MessageBoxCasePrompts(QWidget *parent = nullptr)
+        : m_parent(parent)
+    {}
+    SaveAnswer askSave(const QString &caption, const QString &text) override;
+    bool confirm(const QString &caption, const QString &text) override;
+    void inform(const QString &caption, const QString &text) override;
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace usws
