@@ -8,6 +8,7 @@
 #include "core/AppLog.h"
 #include "core/IniFile.h"
 #include "users/LoginPrompts.h"
+#include "users/LoginRunner.h"
 #include "users/RightsGate.h"
 #include "users/TAuthoriseForm.h"
 #include "users/TChangeUserForm.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace usws;
 using namespace usws::test;
@@ -171,6 +173,48 @@ private Q_SLOTS:
         QCOMPARE(form.user().StaffNumber, QStringLiteral("9001"));
         QVERIFY(form.user().B_SysSetup());
         QVERIFY(prompts.shown.isEmpty());
+    }
+
+    void runLoginEndsInUserOrExit_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login") << true;
+        QTest::newRow("exit") << false;
+    }
+
+    void runLoginEndsInUserOrExit()
+    {
+        QFETCH(bool, login);
+        DemoStation st;
+        QVERIFY(st.users);
+        bool driven = false;
+        QTimer::singleShot(0, this, [&]() {
+            auto *form = qobject_cast<Tlogoform *>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            driven = true;
+            if (!login) {
+                child<QPushButton>(form, "SB_Exit")->click();
+                return;
+            }
+            // Enter in the name field moves on to the password.
+            form->nameBox()->setCurrentIndex(1);
+            Q_EMIT form->nameBox()->activated(1);
+            QTest::keyClick(form->nameBox()->lineEdit(), Qt::Key_Return);
+            form->passwordEdit()->setText(QStringLiteral("doc-pw"));
+            QTest::keyClick(form->passwordEdit(), Qt::Key_Return);
+        });
+        const LoginOutcome outcome = runLogin(*st.db, StationPaths(st.dir.path()), QStringLiteral("演示"));
+        QVERIFY(driven);
+        QCOMPARE(outcome.loggedIn, login);
+        QCOMPARE(outcome.user.isLoaded(), login);
+        const QString logined = QStringLiteral("SELECT Logined FROM csdoctor WHERE 工号 = 9002");
+        QCOMPARE(st.db->scalar(logined).value().toInt(), login ? 1 : 0);
+        if (login) {
+            QCOMPARE(outcome.user.UserName, QStringLiteral("演示医生甲"));
+            markLoggedOut(*st.db, outcome.user);
+            QCOMPARE(st.db->scalar(logined).value().toInt(), 0);
+        }
     }
 
     void failuresAndWait()
