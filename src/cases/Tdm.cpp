@@ -120,6 +120,24 @@ void Tdm::openTemplates()
     m_startWarnings.append(templatePathText(QDir::toNativeSeparators(path)));
 }
 
+Result<std::unique_ptr<Database>> Tdm::openTemplateConnection(const QString &purpose)
+{
+    const QString path = templateLinkFilePath();
+    if (!QFileInfo::exists(path))
+        return Result<std::unique_ptr<Database>>::failure(templatePathText(QDir::toNativeSeparators(path)));
+    const Result<LinkFile> link = LinkFile::read(path);
+    if (!link) {
+        log(kLogTitle, QStringLiteral("%1: %2").arg(purpose, link.error()));
+        return Result<std::unique_ptr<Database>>::failure(templatePathText(QDir::toNativeSeparators(path)));
+    }
+    const int n = g_instance.fetchAndAddRelaxed(1);
+    Result<std::unique_ptr<Database>> db =
+        Database::open(link.value(), m_station.root(), QStringLiteral("%1#%2").arg(purpose).arg(n));
+    if (!db)
+        log(kLogTitle, QStringLiteral("%1: %2").arg(purpose, db.error()));
+    return db;
+}
+
 Status Tdm::create(bool startWatchdog)
 {
     m_startWarnings.clear();

@@ -95,6 +95,9 @@ public:
     // The template database; null when "model.udl" is absent or failed.
     Database *modconnect() const { return m_mod.get(); }
     bool isDisconnected() const { return m_disconnected; }
+    // A further connection to the template database ("model.udl"), opened
+    // when a template tab is (re)loaded; fails when the station has none.
+    Result<std::unique_ptr<Database>> openTemplateConnection(const QString &purpose);
     ConnectionWatchdog *watchdog() const { return m_watchdog.get(); }
 
     // The application log.

@@ -589,6 +589,7 @@ private Q_SLOTS:
             QVERIFY(tdm);
             QVERIFY(!tdm->modconnect());
             QVERIFY(tdm->startWarnings().isEmpty());
+            QVERIFY(!tdm->openTemplateConnection(QStringLiteral("ThirdModConnect")));
         }
         // A wrong model.udl: the message, and the program goes on.
         const QString modelPath = fx.station.file(QStringLiteral("model.udl"));
@@ -614,6 +615,10 @@ private Q_SLOTS:
         QVERIFY(tdm->modconnect()->execAffected(QStringLiteral("INSERT INTO 临床诊断 (临床诊断) VALUES (?)"),
                                                 {QStringLiteral("模板库诊断")}));
         QCOMPARE(tdm->clinicalDiagnoses().value(), QStringList{QStringLiteral("模板库诊断")});
+        // Further template connections see the same database.
+        auto common = tdm->openTemplateConnection(QStringLiteral("NmodConnect"));
+        QVERIFY2(common, qPrintable(common.error()));
+        QCOMPARE(countRows(*common.value(), QStringLiteral("SELECT COUNT(*) FROM 临床诊断")), 1);
     }
 
     void reconnectAfterLostConnection()
