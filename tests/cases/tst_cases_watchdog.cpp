@@ -3,6 +3,7 @@
 
 #include "cases/ConnectionWatchdog.h"
 #include "core/AppLog.h"
+#include "core/SystemParams.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -97,26 +98,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("echoMode"); // -1 closed port
         QTest::addColumn<bool>("checkPort");
-        QTest::addColumn<bool>("portOpen");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         const QString echoText =
             QStringLiteral("系统检测到网络连接不稳定，网络连接已断开，程序将退出，等待网络稳定后，再登录!");
         const QString portText = QStringLiteral("系统检测到服务器连接异常，程序将退出，等待正常后，再登录");
-        QTest::newRow("echo port closed") << -1 << false << false << "EchoToDBCheck" << echoText;
-        QTest::newRow("echo garbled") << int(FakePeer::Mode::Garble) << false << false << "EchoToDBCheck" << echoText;
-        QTest::newRow("echo silent (time-out)")
-            << int(FakePeer::Mode::Silent) << false << false << "EchoToDBCheck" << echoText;
+        QTest::newRow("echo port closed") << -1 << false << "EchoToDBCheck" << echoText;
+        QTest::newRow("echo garbled") << int(FakePeer::Mode::Garble) << false << "EchoToDBCheck" << echoText;
+        QTest::newRow("echo silent (time-out)") << int(FakePeer::Mode::Silent) << false << "EchoToDBCheck" << echoText;
         QTest::newRow("db port closed after good echo")
-            << int(FakePeer::Mode::Echo) << true << false << "telnetToDBCheck" << portText;
-        QTest::newRow("db port closed, no echo check") << -2 << true << false << "telnetToDBCheck" << portText;
+            << int(FakePeer::Mode::Echo) << true << "telnetToDBCheck" << portText;
+        QTest::newRow("db port closed, no echo check") << -2 << true << "telnetToDBCheck" << portText;
     }
 
     void failures()
     {
         QFETCH(int, echoMode);
         QFETCH(bool, checkPort);
-        QFETCH(bool, portOpen);
         QFETCH(QString, title);
         QFETCH(QString, message);
         std::unique_ptr<FakePeer> echo;
@@ -124,7 +122,6 @@ private Q_SLOTS:
             echo = std::make_unique<FakePeer>(FakePeer::Mode(echoMode));
         const quint16 echoPort = echo ? echo->port() : closedPort();
         const quint16 dbPort = closedPort();
-        Q_UNUSED(portOpen);
         ConnectionWatchdog dog(config(echoMode != -2, echoPort, checkPort, dbPort));
         QSignalSpy failed(&dog, &ConnectionWatchdog::checkFailed);
         dog.start();
@@ -135,6 +132,31 @@ private Q_SLOTS:
         // Reported once: the program is ending.
         QTest::qWait(300);
         QCOMPARE(failed.count(), 1);
+    }
+
+    void settingsChooseTheChecks()
+    {
+        TSystemParams params;
+        params.loadFromFile(m_dir.filePath(QStringLiteral("config.xml")));
+        ConnectionWatchdog::Config c = ConnectionWatchdog::configFrom(params);
+        QVERIFY(!c.checkEcho);
+        QVERIFY(!c.checkPort);
+        QCOMPARE(c.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(c.port, quint16(80));
+        QCOMPARE(c.echoTimeoutMs, 8000);
+        QCOMPARE(c.portTimeoutMs, 12000);
+        params.writeString(QStringLiteral("/config/NetCheck"), QStringLiteral("s_ServerIp"),
+                           QStringLiteral("10.1.2.3"));
+        params.writeString(QStringLiteral("/config/NetCheck"), QStringLiteral("s_ServerPort"), QStringLiteral("5432"));
+        params.writeBool(QStringLiteral("/config/NetCheck"), QStringLiteral("B_CheckNetconect"), true);
+        params.writeBool(QStringLiteral("/config/NetCheck"), QStringLiteral("B_CheckSqlServerPort"), true);
+        c = ConnectionWatchdog::configFrom(params);
+        QVERIFY(c.checkEcho);
+        QVERIFY(c.checkPort);
+        QCOMPARE(c.host, QStringLiteral("10.1.2.3"));
+        QCOMPARE(c.port, quint16(5432));
+        params.writeString(QStringLiteral("/config/NetCheck"), QStringLiteral("s_ServerPort"), QStringLiteral("abc"));
+        QCOMPARE(ConnectionWatchdog::configFrom(params).port, quint16(80));
     }
 
     void nothingCheckedNothingStarted()
