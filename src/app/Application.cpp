@@ -7,12 +7,15 @@
 #include "HotkeyModule.h"
 #include "StationSetup.h"
 #include "Tmainform.h"
+#include "UserModule.h"
 #include "UserPrompt.h"
 #include "WorkstationContext.h"
 #include "app/hotkeys/GlobalHotkeys.h"
 #include "app/ipc/IpcHost.h"
 #include "cases/Tdm.h"
 #include "core/AppLog.h"
+#include "users/LoginRunner.h"
+#include "users/UserRepository.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QLocale>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTextStream>
 #include <QTranslator>
 
 #include <csignal>
@@ -59,6 +63,26 @@ private:
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
 };
+
+// Unattended runs read the staff number, name and password as three lines of
+// standard input, so that no password appears in the process list or the
+// environment. The same check as the login window applies.
+LoginOutcome unattendedLogin(Database &db)
+{
+    QTextStream in(stdin);
+    const QString staff = in.readLine();
+    const QString name = in.readLine();
+    const QString password = in.readLine();
+    LoginOutcome outcome;
+    Result<TLoginQX> user = UserRepository(db).login(staff, name, password);
+    if (!user) {
+        std::fprintf(stderr, "%s\n", qPrintable(user.error()));
+        return outcome;
+    }
+    outcome.loggedIn = true;
+    outcome.user = user.value();
+    return outcome;
+}
 
 void loadTranslations(QApplication &app)
 {
@@ -128,6 +152,27 @@ int runWorkstation(int argc, char *argv[])
 
     CompanionManager().terminateAll();
 
+    // SIGTERM, SIGINT and the end of the desktop session take the orderly
+    // path; before the main window runs they end the start-up instead.
+    Tmainform *running = nullptr;
+    bool endRequested = false;
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd);
+    QSocketNotifier notifier(g_signalFd[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        (void)!::read(g_signalFd[1], &c, 1);
+        appLog(QStringLiteral("退出"), QStringLiteral("收到结束信号"));
+        if (running) {
+            running->shutdownInOrder();
+            return;
+        }
+        endRequested = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    ::signal(SIGTERM, onTermSignal);
+    ::signal(SIGINT, onTermSignal);
+
     TSystemParams params;
     const Status loaded = params.loadFromFile(context.station.configFile());
     if (params.loadState() == TSystemParams::LoadState::Missing) {
@@ -175,27 +220,34 @@ int runWorkstation(int argc, char *argv[])
     for (const QString &warning : dm.startWarnings())
         prompt->warn(context.branding.appName, warning);
 
+    // The main window appears only after a successful login; giving up ends
+    // the program.
+    const bool unattended = qEnvironmentVariableIntValue("USWS_UNATTENDED") == 1;
+    const LoginOutcome login = unattended ? unattendedLogin(*dm.mainconnect())
+                                          : runLogin(*dm.mainconnect(), context.station, context.branding.appName);
+    if (!login.loggedIn || endRequested) {
+        appLog(QStringLiteral("登录"), QStringLiteral("未登录, 程序结束"));
+        mainform.reset();
+        ipc.stop();
+        AppLog::instance().writeLastRecord();
+        return 0;
+    }
+    context.userName = login.user.UserName;
+    context.staffNumber = login.user.StaffNumber;
+
     mainform->addModule(std::make_unique<DatabaseModule>(dm));
+    mainform->addModule(std::make_unique<UserModule>(dm, login.user));
     mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainform->createModules();
 
-    // SIGTERM and the end of the desktop session take the orderly path.
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd);
-    QSocketNotifier notifier(g_signalFd[1], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, mainform.get(), [&] {
-        char c;
-        (void)!::read(g_signalFd[1], &c, 1);
-        appLog(QStringLiteral("退出"), QStringLiteral("收到结束信号"));
-        mainform->shutdownInOrder();
-    });
-    ::signal(SIGTERM, onTermSignal);
-    ::signal(SIGINT, onTermSignal);
+    running = mainform.get();
     QObject::connect(&app, &QGuiApplication::commitDataRequest, mainform.get(),
                      [&](QSessionManager &) { mainform->shutdownInOrder(); });
     QObject::connect(mainform.get(), &Tmainform::shutdownFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     mainform->show();
     const int rc = QApplication::exec();
+    running = nullptr;
     mainform.reset();
     ipc.stop();
     AppLog::instance().writeLastRecord();

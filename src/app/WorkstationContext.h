@@ -21,6 +21,7 @@ struct WorkstationContext
     // A case was opened or created since the program started.
     bool caseTouchedSinceStart = false;
     QString userName;
+    QString staffNumber;
 };
 
 } // namespace usws

@@ -34,11 +34,38 @@ QString todaysLog(const QString &station)
                                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".LOG"))));
 }
 
-int run(const QStringList &args, QByteArray *err = nullptr)
+int runTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env());
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.exitCode();
+}
+
+// A station with the demonstration database and a password for user 9001.
+bool prepareStation(const QString &station)
+{
+    return runTool(kProgram, {QStringLiteral("--init-station"), station}) == 0 &&
+           runTool(QStringLiteral(USWS_BINARY_DIR "/src/cases/usws-dbtool"),
+                   {QStringLiteral("init"), QStringLiteral("--station"), station, QStringLiteral("--seed"),
+                    station + QStringLiteral("/seed/demo-seed.json")}) == 0 &&
+           runTool(QStringLiteral(USWS_BINARY_DIR "/src/users/usws-passwd"),
+                   {QStringLiteral("--station"), station, QStringLiteral("--staff"), QStringLiteral("9001")},
+                   "Geheim-9001\n") == 0;
+}
+
+const QByteArray kLogin = QStringLiteral("9001\n演示管理员\nGeheim-9001\n").toUtf8();
+
+int run(const QStringList &args, QByteArray *err = nullptr, const QByteArray &input = {})
 {
     QProcess p;
     p.setProcessEnvironment(env());
     p.start(kProgram, args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(30000);
     if (err)
         *err = p.readAllStandardError();
@@ -55,6 +82,7 @@ private Q_SLOTS:
     void initStation();
     void missingConfigStopsInOrder();
     void runsAndEndsInOrderOnSigterm();
+    void failedLoginEndsWithoutWindow();
     void damagedConfigIsLeftUntouched();
 
 private:
@@ -92,7 +120,9 @@ bool TstWorkstationProcess::startAndTerminate(const QString &station)
     p.start(kProgram, {QStringLiteral("--station"), station});
     if (!p.waitForStarted())
         return false;
-    for (int i = 0; i < 200 && !todaysLog(station).contains(QStringLiteral("Function:FromCreate")); ++i)
+    p.write(kLogin);
+    p.closeWriteChannel();
+    for (int i = 0; i < 200 && !todaysLog(station).contains(QStringLiteral("登录成功")); ++i)
         QTest::qWait(50);
     QTest::qWait(300);
     p.terminate();
@@ -102,7 +132,7 @@ bool TstWorkstationProcess::startAndTerminate(const QString &station)
 void TstWorkstationProcess::runsAndEndsInOrderOnSigterm()
 {
     const QString st = m_dir.filePath(QStringLiteral("run"));
-    QCOMPARE(run({QStringLiteral("--init-station"), st}), 0);
+    QVERIFY(prepareStation(st));
     QVERIFY(startAndTerminate(st));
     const QString log = todaysLog(st);
     const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -113,6 +143,19 @@ void TstWorkstationProcess::runsAndEndsInOrderOnSigterm()
     QVERIFY(log.contains(QStringLiteral("]Information>MainFrom>超声工作站启动！\r\n")));
     QVERIFY(log.contains(QStringLiteral("]Information>终止后台进程>后台进程终止完成!\r\n")));
     QVERIFY(lines.last().endsWith(QStringLiteral("]Information>退出>程序结束")));
+}
+
+void TstWorkstationProcess::failedLoginEndsWithoutWindow()
+{
+    const QString st = m_dir.filePath(QStringLiteral("login"));
+    QVERIFY(prepareStation(st));
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--station"), st}, &err, QStringLiteral("9001\n演示管理员\nwrong\n").toUtf8()), 0);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("密码错误，请重新输入!")));
+    const QString log = todaysLog(st);
+    QVERIFY(!log.contains(QStringLiteral("wrong")));
+    QVERIFY(!log.contains(QStringLiteral("Function:FromCreate>")) || log.contains(QStringLiteral("未登录")));
+    QVERIFY(log.endsWith(QStringLiteral("]Information>退出>程序结束\r\n")));
 }
 
 void TstWorkstationProcess::damagedConfigIsLeftUntouched()

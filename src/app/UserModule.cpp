@@ -1,0 +1,52 @@
+#include "UserModule.h"
+
+#include "Tmainform.h"
+#include "cases/Tdm.h"
+#include "users/LoginRunner.h"
+#include "users/TChangeUserForm.h"
+#include "users/UserRepository.h"
+
+#include <QLabel>
+
+namespace usws {
+
+UserModule::UserModule(Tdm &dm, TLoginQX user, std::function<QString()> openCaseNumber)
+    : m_dm(dm)
+    , m_user(std::move(user))
+    , m_openCaseNumber(std::move(openCaseNumber))
+{}
+
+void UserModule::onCreate(Tmainform &form)
+{
+    Tmainform *window = &form;
+    form.provideCommand(QStringLiteral("切换用户"), [this, window] {
+        UserRepository users(*m_dm.mainconnect());
+        const QString csid = m_openCaseNumber ? m_openCaseNumber() : QString();
+        if (std::optional<TLoginQX> next = runSwitchUser(users, m_user, csid, window)) {
+            m_user = *next;
+            window->context().userName = m_user.UserName;
+            window->context().staffNumber = m_user.StaffNumber;
+            window->userPane()->setText(QStringLiteral("〖用户〗: ") + m_user.UserName);
+        }
+    });
+}
+
+void UserModule::markLoggedOut()
+{
+    if (m_loggedOut || !m_dm.mainconnect())
+        return;
+    m_loggedOut = true;
+    usws::markLoggedOut(*m_dm.mainconnect(), m_user);
+}
+
+void UserModule::onExit(Tmainform &)
+{
+    markLoggedOut();
+}
+
+void UserModule::onClose(Tmainform &)
+{
+    markLoggedOut();
+}
+
+} // namespace usws
