@@ -16,7 +16,16 @@ CaseSession::CaseSession(Tdm &dm, TSystemParams &params, QString roomName, QObje
 
 StorageRoots CaseSession::roots()
 {
-    return StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), m_params);
+    if (!m_roots)
+        m_roots = StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), m_params);
+    return *m_roots;
+}
+
+void CaseSession::reloadRoots()
+{
+    m_roots.reset();
+    if (Database *db = m_dm.mainconnect())
+        m_roots = StorageRoots::read(*db, m_params);
 }
 
 bool CaseSession::useOutImgDir()

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace usws {
 
 class Tdm;
@@ -49,8 +51,11 @@ public:
     const QString &roomName() const { return m_room; }
     Tdm &dm() { return m_dm; }
 
-    // The storage roots as this station reaches them.
+    // The storage roots as this station reaches them, read once from the
+    // data module's rows and the station's mount settings.
     StorageRoots roots();
+    // Reads the roots again (after a path check rebuilt them).
+    void reloadRoots();
     bool useOutImgDir();
 
     // Step one of a new-case command: the counter moves on and is saved.
@@ -87,6 +92,7 @@ private:
     TSystemParams &m_params;
     QString m_room;
     Tcsno m_rule;
+    std::optional<StorageRoots> m_roots;
 };
 
 } // namespace usws

@@ -181,6 +181,14 @@ private Q_SLOTS:
         QVERIFY(ws.hint()->property("writing").toBool());
         QVERIFY(!ws.hint()->pixmap().isNull());
         QVERIFY(ws.prompts->shown.isEmpty());
+
+        // "新病例" of the file menu is the full new case.
+        QAction *fileNew = ws.mainform->findChild<QAction *>(QStringLiteral("新病例"));
+        QVERIFY(fileNew);
+        fileNew->trigger();
+        QVERIFY(ws.session().CurrentCaseId != id);
+        QCOMPARE(ws.session().CurrentCaseNumber,
+                 QStringLiteral("cs-%1-2").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     }
 
     void eachCommandSetsItsDesignations()
@@ -200,6 +208,14 @@ private Q_SLOTS:
         QCOMPARE(ws.field(capture, QStringLiteral("lock")).toInt(), 0);
         QCOMPARE(ws.field(first, QStringLiteral("capReportstatus")).toInt(), 0);
         QCOMPARE(ws.field(first, QStringLiteral("lock")).toInt(), 1);
+        // The strip counts the stills of the capture case, whatever their letter case.
+        const QString folder = ws.session().TcurrentCapPatientInfo.ImageFolder;
+        for (const QString &name : {QStringLiteral("c1.jpg"), QStringLiteral("C2.JPG"), QStringLiteral("rpt1.jpg")}) {
+            QFile still(folder + QLatin1Char('/') + name);
+            QVERIFY(still.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(ws.session().refreshRoomCases());
+        QCOMPARE(ws.mainform->rightPanel()->imageCount()->text(), QStringLiteral("2"));
 
         // Writing only: opened and written; the capture case is kept.
         QVERIFY(ws.run(kWrite));

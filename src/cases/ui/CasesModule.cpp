@@ -36,18 +36,6 @@ QMenu *topMenu(Tmainform &mf, const QString &title)
     return nullptr;
 }
 
-QAction *addMenuCommand(Tmainform &mf, const QString &menuTitle, const QString &caption)
-{
-    if (QAction *existing = mf.command(caption))
-        return existing;
-    QMenu *menu = topMenu(mf, menuTitle);
-    if (!menu)
-        return nullptr;
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(caption);
-    return a;
-}
-
 bool openWithDesktop(const QString &folder)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -113,10 +101,19 @@ void CasesModule::onCreate(Tmainform &mf)
          {NewCaseKind::Full, NewCaseKind::WriteOnly, NewCaseKind::CaptureOnly, NewCaseKind::KeepStatus})
         mf.provideCommand(commandCaption(kind), [this, kind] { newCase(kind); });
 
-    if (QAction *open = addMenuCommand(mf, QStringLiteral("文件 &F"), QStringLiteral("打开当前病人文件夹")))
-        connect(open, &QAction::triggered, this, &CasesModule::openCurrentCaseFolder);
-    if (QAction *rule = addMenuCommand(mf, QStringLiteral("设置 "), QStringLiteral("超声号生成规则")))
-        connect(rule, &QAction::triggered, this, &CasesModule::showRuleDialog);
+    // Menu items the main window does not build itself are added to their menus.
+    const auto provide = [this, &mf](const QString &menuTitle, const QString &caption, auto handler) {
+        if (mf.command(caption)) {
+            mf.provideCommand(caption, handler);
+        } else if (QMenu *menu = topMenu(mf, menuTitle)) {
+            QAction *a = menu->addAction(caption);
+            a->setObjectName(caption);
+            connect(a, &QAction::triggered, this, handler);
+        }
+    };
+    provide(QStringLiteral("文件 &F"), QStringLiteral("新病例"), [this] { newCase(NewCaseKind::Full); });
+    provide(QStringLiteral("文件 &F"), QStringLiteral("打开当前病人文件夹"), [this] { openCurrentCaseFolder(); });
+    provide(QStringLiteral("设置 "), QStringLiteral("超声号生成规则"), [this] { showRuleDialog(); });
     if (QLabel *lock = mf.lockPane())
         lock->installEventFilter(this);
 
