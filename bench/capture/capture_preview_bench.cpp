@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
 #include <QTextStream>
 #include <QTimer>
 
@@ -50,10 +52,9 @@ struct Outcome
 
 void waitMs(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 Outcome run(const Case &c, int seconds)
@@ -109,6 +110,21 @@ Outcome run(const Case &c, int seconds)
     return o;
 }
 
+// CPU time of painting one frame stretched into the panel, measured alone.
+double paintCpuMsPerFrame(const QSize &frameSize, const QSize &panelSize)
+{
+    QImage frame(frameSize, QImage::Format_RGB32);
+    frame.fill(Qt::darkCyan);
+    QImage target(panelSize, QImage::Format_RGB32);
+    const int rounds = 200;
+    const double start = cpuSeconds();
+    for (int i = 0; i < rounds; ++i) {
+        QPainter painter(&target);
+        painter.drawImage(target.rect(), frame);
+    }
+    return 1000.0 * (cpuSeconds() - start) / rounds;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -143,5 +159,12 @@ int main(int argc, char *argv[])
             }
         }
     }
+    out << "\npainting alone (cpu ms per frame into a 768x576 panel):";
+    for (const QSize &size : sizes)
+        out << QStringLiteral("  %1x%2: %3")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(paintCpuMsPerFrame(size, QSize(768, 576)), 0, 'f', 2);
+    out << "\n";
     return 0;
 }
