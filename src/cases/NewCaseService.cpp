@@ -4,6 +4,8 @@
 #include "core/AppLog.h"
 #include "core/SystemParams.h"
 
+#include <QDir>
+
 namespace usws {
 
 namespace {
@@ -142,6 +144,14 @@ Result<NewCaseOutcome> NewCaseService::create(const NewCaseRequest &request, int
         return {};
     });
     if (!s) {
+        // No row points at the new folders: leave nothing behind (rmdir
+        // removes only empty folders).
+        if (out.folderCreated) {
+            QDir().rmdir(out.paths.ImageFolder + QStringLiteral("/out"));
+            QDir().rmdir(out.paths.ImageFolder);
+            if (!out.paths.RecordFolder.isEmpty())
+                QDir().rmdir(out.paths.RecordFolder);
+        }
         appLog(QStringLiteral("新病例"), QStringLiteral("insert failed: %1").arg(s.error()));
         return Result<NewCaseOutcome>::failure(s.error());
     }

@@ -510,6 +510,21 @@ private Q_SLOTS:
         QCOMPARE(rule.Counter, 1);
     }
 
+    void failureLeavesNeitherRowNorFolder()
+    {
+        Station st(m_engine);
+        USWS_REQUIRE_DB(st.database);
+        // The designation step fails after the row was inserted.
+        QVERIFY(st.db->exec(QStringLiteral("DROP TABLE room_designation")));
+        Tcsno rule = Tcsno::load(st.params);
+        NewCaseService service(*st.db, st.params, rule);
+        const Result<NewCaseOutcome> made = service.create(request(NewCaseKind::Full), service.drawCounter(), st.roots);
+        QVERIFY(!made);
+        QCOMPARE(countRows(*st.db, QStringLiteral("SELECT COUNT(*) FROM patient")), 0);
+        QDir day(st.imageRoot + QStringLiteral("/cs/") + QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        QVERIFY(day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     void designationsMoveByCaseId()
     {
         Station st(m_engine);
