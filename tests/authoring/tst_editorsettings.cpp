@@ -1,4 +1,5 @@
 #include "authoring/EditorSettings.h"
+#include "authoring/ReportEditorLayout.h"
 
 #include "core/SystemParams.h"
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void readStoredFont();
     void writeFontFromSelection();
     void editorColours();
+    void editorGeometry_data();
+    void editorGeometry();
 };
 
 void tst_EditorSettings::colourText_data()
@@ -185,6 +188,24 @@ void tst_EditorSettings::editorColours()
     colours = EditorSettings::readEditorColours(reread);
     QCOMPARE(colours.findings.value(), QColor(255, 251, 240));
     QVERIFY(!colours.conclusion);
+}
+
+void tst_EditorSettings::editorGeometry_data()
+{
+    QTest::addColumn<QSize>("panel");
+    QTest::addColumn<int>("richWidth");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("centred") << QSize(800, 500) << 620 << QRect(90, 2, 620, 496);
+    QTest::newRow("odd difference rounds down") << QSize(801, 500) << 620 << QRect(90, 2, 620, 496);
+    QTest::newRow("narrow panel rounds toward zero") << QSize(601, 300) << 620 << QRect(-9, 2, 620, 296);
+}
+
+void tst_EditorSettings::editorGeometry()
+{
+    QFETCH(QSize, panel);
+    QFETCH(int, richWidth);
+    QFETCH(QRect, expected);
+    QCOMPARE(reportEditorGeometry(panel, richWidth), expected);
 }
 
 QTEST_MAIN(tst_EditorSettings)
