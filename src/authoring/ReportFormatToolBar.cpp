@@ -180,11 +180,11 @@ void ReportFormatToolBar::setTarget(ReportRichEdit *editor)
     if (editor) {
         // The controls follow the selection of the editor they act on.
         m_targetConnections << connect(editor, &QTextEdit::cursorPositionChanged, this,
-                                       &ReportFormatToolBar::syncFromTarget);
+                                       &ReportFormatToolBar::syncFormatToolbar);
         m_targetConnections << connect(editor, &QTextEdit::currentCharFormatChanged, this,
-                                       &ReportFormatToolBar::syncFromTarget);
+                                       &ReportFormatToolBar::syncFormatToolbar);
     }
-    syncFromTarget();
+    syncFormatToolbar();
 }
 
 void ReportFormatToolBar::chooseColour()
@@ -205,7 +205,7 @@ void ReportFormatToolBar::applyColour(const QColor &colour)
         m_target->applyTextColour(colour);
 }
 
-void ReportFormatToolBar::syncFromTarget()
+void ReportFormatToolBar::syncFormatToolbar()
 {
     if (!m_target)
         return;

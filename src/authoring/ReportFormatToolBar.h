@@ -13,7 +13,7 @@ class ReportRichEdit;
 
 // The format tool bar above the report editors. Every control acts on the
 // target editor (the editor last pressed); setTarget() changes it, and
-// syncFromTarget() shows the target's selection attributes without
+// syncFormatToolbar() shows the target's selection attributes without
 // reformatting anything. Control object names and hints are the page's.
 class ReportFormatToolBar : public QToolBar
 {
@@ -26,7 +26,7 @@ public:
     ReportRichEdit *target() const { return m_target; }
 
     // Shows the target's selection attributes in the controls.
-    void syncFromTarget();
+    void syncFormatToolbar();
 
     // The colour control: applies `colour` to the target and shows it.
     void applyColour(const QColor &colour);
