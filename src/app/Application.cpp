@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Branding.h"
+#include "CaptureModule.h"
 #include "CompanionManager.h"
 #include "CrashHandler.h"
 #include "DatabaseModule.h"
@@ -12,9 +13,13 @@
 #include "WorkstationContext.h"
 #include "app/hotkeys/GlobalHotkeys.h"
 #include "app/ipc/IpcHost.h"
+#include "cases/CaseSession.h"
 #include "cases/Tdm.h"
+#include "cases/ui/CasePrompts.h"
+#include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
 #include "users/LoginRunner.h"
+#include "users/RightsGate.h"
 #include "users/UserRepository.h"
 
 #include <QApplication>
@@ -235,8 +240,21 @@ int runWorkstation(int argc, char *argv[])
     context.userName = login.user.UserName;
     context.staffNumber = login.user.StaffNumber;
 
-    mainform->addModule(std::make_unique<DatabaseModule>(dm));
-    mainform->addModule(std::make_unique<UserModule>(dm, login.user));
+    // The session's user: switching users changes it for every module.
+    auto users = std::make_unique<UserModule>(dm, login.user);
+    UserModule *userModule = users.get();
+    auto cases = std::make_unique<CasesModule>(dm, userModule->user());
+    CasesModule *casesModule = cases.get();
+    const auto openCaseNumber = [casesModule] {
+        return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
+    };
+    userModule->setOpenCaseNumber(openCaseNumber);
+    mainform->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
+    mainform->addModule(std::move(users));
+    mainform->addModule(std::make_unique<CaptureModule>([userModule](const QString &right) {
+        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
+    }));
+    mainform->addModule(std::move(cases));
     mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainform->createModules();
 

@@ -23,6 +23,7 @@ public:
     void onClose(Tmainform &form) override;
 
     const TLoginQX &user() const { return m_user; }
+    void setOpenCaseNumber(std::function<QString()> openCaseNumber) { m_openCaseNumber = std::move(openCaseNumber); }
 
 private:
     void markLoggedOut();

@@ -1,0 +1,83 @@
+#include "CaptureModule.h"
+
+#include "NewPatientPage.h"
+#include "Tmainform.h"
+#include "UserPrompt.h"
+#include "capture/CaptureBackend.h"
+#include "capture/CaptureBackendFactory.h"
+#include "capture/ui/VideoPanel.h"
+#include "capture/ui/VideoPanelMenu.h"
+
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace usws {
+
+CaptureModule::CaptureModule(RightCheck hasRight)
+    : m_hasRight(std::move(hasRight))
+{}
+
+CaptureModule::~CaptureModule() = default;
+
+void CaptureModule::onCreate(Tmainform &form)
+{
+    WorkstationContext &ctx = form.context();
+    m_backend = createCaptureBackend(*ctx.params, ctx.station.root());
+    UserPrompt *prompt = &form.prompt();
+    QStatusBar *status = form.statusBar();
+    QObject::connect(m_backend.get(), &CaptureBackend::userMessage, &form,
+                     [prompt](const QString &text, const QString &caption, CaptureMessageIcon icon) {
+                         if (icon == CaptureMessageIcon::Information)
+                             prompt->inform(caption, text);
+                         else
+                             prompt->warn(caption, text);
+                     });
+    QObject::connect(m_backend.get(), &CaptureBackend::errorOccurred, status,
+                     [status](const QString &text) { status->showMessage(text, 10000); });
+
+    NewPatientPage *page = form.newPatientPage();
+    m_panel = new VideoPanel(m_backend.get());
+    page->setVideoWidget(m_panel);
+
+    VideoPanelMenuHooks hooks;
+    hooks.hasRight = m_hasRight;
+    hooks.showMessage = [prompt](const QString &text, const QString &caption, QMessageBox::Icon icon) {
+        if (icon == QMessageBox::Information)
+            prompt->inform(caption, text);
+        else
+            prompt->warn(caption, text);
+    };
+    const Branding &b = ctx.branding;
+    hooks.entryEnabled = {b.showSdk3000, b.showVt220, b.showOk, b.showDshow, b.showDataPath, b.showVt133, b.showVt330};
+    m_menu = new VideoPanelMenu(m_backend.get(), ctx.params, hooks, m_panel);
+    m_panel->setContextMenu(m_menu->menu());
+
+    // The status bar's input buttons follow the back-end both ways.
+    const QStringList inputs{QStringLiteral("AV1"), QStringLiteral("AV2"), QStringLiteral("S_Video")};
+    for (int i = 0; i < inputs.size(); ++i) {
+        if (auto *radio = status->findChild<QRadioButton *>(inputs.at(i))) {
+            radio->setEnabled(true);
+            CaptureBackend *backend = m_backend.get();
+            QObject::connect(radio, &QRadioButton::clicked, backend, [backend, i] { backend->selectInput(i); });
+            QObject::connect(backend, &CaptureBackend::inputSelected, radio, [radio, i](int input) {
+                if (input == i)
+                    radio->setChecked(true);
+            });
+        }
+    }
+
+    m_backend->openDevice();
+}
+
+void CaptureModule::onFirstShow(Tmainform &)
+{
+    m_backend->startPreview();
+}
+
+void CaptureModule::onDestroy(Tmainform &)
+{
+    if (m_backend)
+        m_backend->closeDevice();
+}
+
+} // namespace usws
