@@ -13,6 +13,7 @@
 #include "WorkstationContext.h"
 #include "app/hotkeys/GlobalHotkeys.h"
 #include "app/ipc/IpcHost.h"
+#include "authoring/ReportEditorsModule.h"
 #include "cases/CaseSession.h"
 #include "cases/Tdm.h"
 #include "cases/ui/CasePrompts.h"
@@ -254,6 +255,7 @@ int runWorkstation(int argc, char *argv[])
     mainform->addModule(std::make_unique<CaptureModule>([userModule](const QString &right) {
         return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
     }));
+    mainform->addModule(std::make_unique<ReportEditorsModule>());
     mainform->addModule(std::move(cases));
     mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainform->createModules();

@@ -2,7 +2,6 @@
 
 #include "WorkstationModule.h"
 
-#include <QPointer>
 
 #include <functional>
 #include <memory>
