@@ -1,0 +1,139 @@
+#include "StillFiles.h"
+
+#include "core/SystemParams.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace usws {
+
+QString newImageName(const QTime &time, QRandomGenerator &generator)
+{
+    return time.toString(QStringLiteral("hhmmss")) + QString::number(generator.bounded(9999));
+}
+
+QRect readCropRect(TSystemParams &params)
+{
+    const QString s = QString::fromLatin1(StillKeys::ImageCutSection);
+    return QRect(params.readIntegerOr(s, QStringLiteral("left"), 0), params.readIntegerOr(s, QStringLiteral("top"), 0),
+                 params.readIntegerOr(s, QStringLiteral("width"), 768),
+                 params.readIntegerOr(s, QStringLiteral("height"), 0));
+}
+
+QImage cropFrame(const QImage &frame, const QRect &rect)
+{
+    if (frame.isNull())
+        return {};
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return frame.convertToFormat(QImage::Format_RGB888);
+    const QRect inside = rect.intersected(frame.rect());
+    if (inside == rect)
+        return frame.copy(rect).convertToFormat(QImage::Format_RGB888);
+    QImage out(rect.size(), QImage::Format_RGB888);
+    out.fill(Qt::black);
+    if (!inside.isEmpty()) {
+        QPainter p(&out);
+        p.drawImage(inside.topLeft() - rect.topLeft(), frame, inside);
+    }
+    return out;
+}
+
+Result<QByteArray> encodeJpeg(const QImage &image, int quality)
+{
+    if (image.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("没有图像可保存"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image))
+        return Result<QByteArray>::failure(writer.errorString());
+    return bytes;
+}
+
+Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
+                                const std::function<QString(int attempt)> &nameFor)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return Result<QString>::failure(QStringLiteral("无法创建目录 %1").arg(folder));
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".still-XXXXXX")));
+    if (!temp.open())
+        return Result<QString>::failure(temp.errorString());
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return Result<QString>::failure(temp.errorString());
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString target = QDir(folder).filePath(nameFor(attempt));
+        if (::link(tempName.constData(), QFile::encodeName(target).constData()) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        // File systems without hard links (some network shares): exclusive creation.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK) {
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (out.exists())
+                    continue;
+                return Result<QString>::failure(out.errorString());
+            }
+            if (out.write(bytes) != bytes.size()) {
+                const QString error = out.errorString();
+                out.remove();
+                return Result<QString>::failure(error);
+            }
+            return target;
+        }
+        return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return Result<QString>::failure(QStringLiteral("找不到空闲的文件名"));
+}
+
+Result<QString> storeStill(const QByteArray &jpeg, const QString &folder, const QTime &time,
+                           QRandomGenerator &generator)
+{
+    return commitExclusive(jpeg, folder, [&](int) {
+        return QStringLiteral("c") + newImageName(time, generator) + QStringLiteral(".jpg");
+    });
+}
+
+Result<QString> copyToBuffer(const QString &sourcePath, const QString &bufferFolder, const QDateTime &now)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return Result<QString>::failure(QStringLiteral("%1: %2").arg(sourcePath, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    return commitExclusive(bytes, bufferFolder, [&](int attempt) {
+        return QStringLiteral("c") + now.addMSecs(attempt).toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
+               QStringLiteral(".jpg");
+    });
+}
+
+QStringList stillsInFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QDir dir(folder);
+    dir.setNameFilters({QStringLiteral("c*.jpg")});
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    QStringList paths;
+    const QFileInfoList files = dir.entryInfoList();
+    for (const QFileInfo &f : files)
+        paths << f.absoluteFilePath();
+    return paths;
+}
+
+} // namespace usws

@@ -1,0 +1,216 @@
+#include "CapturedStrip.h"
+
+#include "Tmyimage.h"
+#include "capture/still/StillFiles.h"
+
+#include <QFrame>
+#include <QImageReader>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace usws {
+
+namespace {
+constexpr int Pitch = 2;
+} // namespace
+
+CapturedStrip::CapturedStrip(QWidget *parent)
+    : QScrollArea(parent)
+    , m_content(new QWidget)
+    , m_frame(new QFrame(m_content))
+{
+    setObjectName(QStringLiteral("Image_Box"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setWidget(m_content);
+    m_frame->setStyleSheet(QStringLiteral("border: 2px solid red; border-radius: 4px;"));
+    m_frame->hide();
+    buildMenu();
+}
+
+void CapturedStrip::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("delimgpop"));
+    m_menu->addAction(QStringLiteral("放大查看图片"), this, [this] {
+        if (Tmyimage *t = thumbnail(m_pointed))
+            Q_EMIT enlargeRequested(t->Caption());
+    });
+    m_menu->addAction(QStringLiteral("另存到缓冲区"), this, [this] {
+        const Result<QString> saved = saveToBuffer(m_pointed);
+        if (saved)
+            Q_EMIT message(QStringLiteral("提示"), bufferSavedText());
+        else
+            Q_EMIT message(QStringLiteral("提示"), saved.error());
+    });
+    m_menu->addAction(QStringLiteral("删除图片"), this, [this] { markDeleted(m_pointed); });
+    m_menu->addAction(QStringLiteral("还原图片"), this, [this] {
+        const Status restored = restore(m_pointed);
+        if (!restored)
+            Q_EMIT message(QStringLiteral("提示"), restored.error());
+    });
+}
+
+QString CapturedStrip::fullText()
+{
+    return QStringLiteral("采集缓冲区已满!");
+}
+
+QString CapturedStrip::bufferSavedText()
+{
+    return QStringLiteral("保存到后台成功!");
+}
+
+void CapturedStrip::setCapacity(int capacity)
+{
+    m_capacity = std::max(capacity, 0);
+}
+
+Tmyimage *CapturedStrip::thumbnail(int slot) const
+{
+    return slot >= 0 && slot < m_thumbs.size() ? m_thumbs.at(slot) : nullptr;
+}
+
+int CapturedStrip::columnsFor(int width)
+{
+    // Round half to even, as the grid has always been laid out.
+    return std::max(1, int(std::nearbyint(double(width) / Tmyimage::ThumbWidth)));
+}
+
+Tmyimage *CapturedStrip::createThumb(int slot, const QString &path, const QImage &picture)
+{
+    auto *thumb = new Tmyimage(slot, path, picture, m_content);
+    connect(thumb, &Tmyimage::pointed, this, &CapturedStrip::pointAt);
+    connect(thumb, &Tmyimage::enlargeRequested, this, [this](int s) {
+        if (Tmyimage *t = thumbnail(s))
+            Q_EMIT enlargeRequested(t->Caption());
+    });
+    connect(thumb, &Tmyimage::contextMenuRequestedAt, this, [this](int, const QPoint &pos) { m_menu->popup(pos); });
+    return thumb;
+}
+
+void CapturedStrip::place(Tmyimage *thumb, int columns)
+{
+    const int slot = thumb->slot();
+    thumb->move((slot % columns) * (Tmyimage::ThumbWidth + Pitch), (slot / columns) * (Tmyimage::ThumbHeight + Pitch));
+}
+
+Result<Tmyimage *> CapturedStrip::addStill(const QString &path, const QImage &thumbnail)
+{
+    if (isFull())
+        return Result<Tmyimage *>::failure(fullText());
+    Tmyimage *thumb = createThumb(count(), path, thumbnail);
+    m_thumbs.append(thumb);
+    relayout();
+    thumb->show();
+    Q_EMIT countChanged(count());
+    scrollToEndSoon();
+    return thumb;
+}
+
+void CapturedStrip::clearStrip()
+{
+    qDeleteAll(m_thumbs);
+    m_thumbs.clear();
+    m_pointed = -1;
+    m_frame->hide();
+    relayout();
+    Q_EMIT countChanged(0);
+}
+
+int CapturedStrip::reloadStrip(const QString &folder)
+{
+    qDeleteAll(m_thumbs);
+    m_thumbs.clear();
+    m_pointed = -1;
+    m_frame->hide();
+    const QStringList files = stillsInFolder(folder);
+    if (files.size() > m_capacity)
+        m_capacity = int(files.size());
+    for (const QString &path : files) {
+        QImageReader reader(path);
+        reader.setScaledSize(QSize(Tmyimage::ThumbWidth, Tmyimage::ThumbHeight));
+        Tmyimage *thumb = createThumb(count(), path, reader.read());
+        m_thumbs.append(thumb);
+        thumb->show();
+    }
+    relayout();
+    verticalScrollBar()->setValue(0);
+    Q_EMIT countChanged(count());
+    scrollToEndSoon();
+    return count();
+}
+
+QStringList CapturedStrip::markedForDeletion() const
+{
+    QStringList paths;
+    for (const Tmyimage *t : m_thumbs) {
+        if (t->isMarkedDeleted())
+            paths << t->Caption();
+    }
+    return paths;
+}
+
+void CapturedStrip::markDeleted(int slot)
+{
+    if (Tmyimage *t = thumbnail(slot))
+        t->markDeleted(m_deletedMarker);
+}
+
+Status CapturedStrip::restore(int slot)
+{
+    Tmyimage *t = thumbnail(slot);
+    if (!t)
+        return Status();
+    return t->restore();
+}
+
+Result<QString> CapturedStrip::saveToBuffer(int slot)
+{
+    Tmyimage *t = thumbnail(slot);
+    if (!t)
+        return Result<QString>::failure(QStringLiteral("没有选中的图像"));
+    if (m_bufferFolder.isEmpty())
+        return Result<QString>::failure(QStringLiteral("没有设置缓冲区目录"));
+    return copyToBuffer(t->Caption(), m_bufferFolder, QDateTime::currentDateTime());
+}
+
+void CapturedStrip::relayout()
+{
+    m_columns = columnsFor(viewport()->width());
+    for (Tmyimage *t : std::as_const(m_thumbs))
+        place(t, m_columns);
+    const int rows = (count() + m_columns - 1) / m_columns;
+    m_content->resize(m_columns * (Tmyimage::ThumbWidth + Pitch), std::max(rows * (Tmyimage::ThumbHeight + Pitch), 1));
+    if (Tmyimage *t = thumbnail(m_pointed))
+        m_frame->setGeometry(t->geometry().adjusted(-2, -2, 2, 2));
+}
+
+void CapturedStrip::scrollToEndSoon()
+{
+    QTimer::singleShot(100, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+}
+
+void CapturedStrip::pointAt(int slot)
+{
+    Tmyimage *t = thumbnail(slot);
+    if (!t)
+        return;
+    m_pointed = slot;
+    m_frame->setGeometry(t->geometry().adjusted(-2, -2, 2, 2));
+    m_frame->show();
+    m_frame->stackUnder(t);
+}
+
+void CapturedStrip::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (columnsFor(viewport()->width()) != m_columns)
+        relayout();
+}
+
+} // namespace usws

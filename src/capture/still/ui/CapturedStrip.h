@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QImage>
+#include <QScrollArea>
+#include <QVector>
+
+class QFrame;
+class QMenu;
+
+namespace usws {
+
+class Tmyimage;
+
+// The captured-image strip "已采图像": the thumbnails of the current case in
+// a grid of 120 x 90 pictures on a 122 x 92 pitch, scrolling vertically.
+class CapturedStrip final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit CapturedStrip(QWidget *parent = nullptr);
+
+    // How many thumbnails the strip holds ("capcont"); marked thumbnails count.
+    int capacity() const { return m_capacity; }
+    void setCapacity(int capacity);
+    int count() const { return int(m_thumbs.size()); }
+    bool isFull() const { return count() >= m_capacity; }
+    Tmyimage *thumbnail(int slot) const;
+    // The slot the context-menu commands act on (the one last pointed at).
+    int pointedSlot() const { return m_pointed; }
+
+    // Appends the thumbnail of a stored still; refused when the strip is full.
+    Result<Tmyimage *> addStill(const QString &path, const QImage &thumbnail);
+    // Empties the strip (a new case).
+    void clearStrip();
+    // Rebuilds from a case folder, in name order. A folder with more stills
+    // than the capacity raises the capacity. Returns the number of stills.
+    int reloadStrip(const QString &folder);
+    // Files of the thumbnails marked for deletion (acted on when the case is saved).
+    QStringList markedForDeletion() const;
+
+    // Context-menu commands.
+    void markDeleted(int slot);
+    Status restore(int slot);
+    // "另存到缓冲区".
+    Result<QString> saveToBuffer(int slot);
+
+    // Where "另存到缓冲区" writes and the picture of a marked thumbnail.
+    void setBufferFolder(const QString &folder) { m_bufferFolder = folder; }
+    void setDeletedMarker(const QPixmap &marker) { m_deletedMarker = marker; }
+    QMenu *contextMenu() const { return m_menu; }
+
+    // Columns for a container width: width / 120, halves to the even neighbour.
+    static int columnsFor(int width);
+    void relayout();
+    // Scrolls to the newest thumbnail 100 ms later, after the layout settled.
+    void scrollToEndSoon();
+
+    static QString fullText();
+    static QString bufferSavedText();
+
+Q_SIGNALS:
+    void countChanged(int count);
+    void enlargeRequested(const QString &path);
+    // A message for a box: caption and text.
+    void message(const QString &caption, const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    Tmyimage *createThumb(int slot, const QString &path, const QImage &thumbnail);
+    void place(Tmyimage *thumb, int columns);
+    void pointAt(int slot);
+    void buildMenu();
+
+    QWidget *m_content;
+    QFrame *m_frame;
+    QMenu *m_menu = nullptr;
+    QVector<Tmyimage *> m_thumbs;
+    int m_capacity = 40;
+    int m_pointed = -1;
+    int m_columns = 1;
+    QString m_bufferFolder;
+    QPixmap m_deletedMarker;
+};
+
+} // namespace usws

@@ -1,0 +1,196 @@
+#include "StillCaptureModule.h"
+
+#include "CapturedStrip.h"
+#include "Tmyimage.h"
+#include "app/RightPanel.h"
+#include "app/Tmainform.h"
+#include "app/UserPrompt.h"
+#include "capture/CaptureBackend.h"
+#include "capture/still/CaseLockTest.h"
+#include "capture/still/StillFiles.h"
+#include "cases/CaseSession.h"
+#include "cases/Tdm.h"
+#include "cases/ui/CasesModule.h"
+#include "core/AppLog.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace usws {
+
+StillCaptureModule::StillCaptureModule(CaptureBackend &backend, CasesModule &cases)
+    : m_backend(backend)
+    , m_cases(cases)
+{}
+
+StillCaptureModule::~StillCaptureModule() = default;
+
+QString StillCaptureModule::noCaseText()
+{
+    return QStringLiteral("没有当前病例，不能采集图像!");
+}
+
+QString StillCaptureModule::folderErrorText()
+{
+    return QStringLiteral("图像路径出错");
+}
+
+QString StillCaptureModule::countText(int count)
+{
+    return QStringLiteral("共 ") + QString::number(count) + QStringLiteral("幅");
+}
+
+void StillCaptureModule::onCreate(Tmainform &mainform)
+{
+    m_mainform = &mainform;
+    WorkstationContext &ctx = mainform.context();
+    m_controller = new StillCaptureController(m_backend, ctx.station.root(), this);
+    m_controller->setCropRect(readCropRect(*ctx.params));
+    if (m_controller->cropRect().height() <= 0)
+        appLog(QStringLiteral("采集"), QStringLiteral("采集区域的高度为 0，按整幅图像保存"));
+
+    m_strip = new CapturedStrip;
+    m_strip->setCapacity(ctx.params->readIntegerOr(QString::fromLatin1(StillKeys::CaptureSection),
+                                                   QString::fromLatin1(StillKeys::CapCountKey),
+                                                   StillKeys::DefaultCapCount));
+    m_strip->setBufferFolder(ctx.station.file(QStringLiteral("houtaiCap")));
+    m_strip->setDeletedMarker(QPixmap(ctx.station.file(QStringLiteral("backimage\\resyle.jpg"))));
+    if (QWidget *page = mainform.rightPanel()->page(QStringLiteral("已采图像"))) {
+        if (!page->layout())
+            new QVBoxLayout(page);
+        page->layout()->addWidget(m_strip);
+    }
+    connect(m_strip, &CapturedStrip::countChanged, this, [this](int n) {
+        if (m_mainform)
+            m_mainform->imageCountPane()->setText(countText(n));
+    });
+    connect(m_strip, &CapturedStrip::message, this, [this](const QString &, const QString &text) { warn(text); });
+    connect(m_strip, &CapturedStrip::enlargeRequested, this, &StillCaptureModule::showEnlarged);
+    connect(m_controller, &StillCaptureController::stillStored, this, &StillCaptureModule::stored);
+    connect(m_controller, &StillCaptureController::captureFailed, this, &StillCaptureModule::warn);
+
+    mainform.provideCommand(QStringLiteral("前台采集"), [this] { captureCommand(); });
+}
+
+void StillCaptureModule::onFirstShow(Tmainform &)
+{
+    followCase();
+}
+
+void StillCaptureModule::followCase()
+{
+    CaseSession *session = m_cases.session();
+    if (!session)
+        return;
+    if (!m_sessionConnected) {
+        m_sessionConnected = true;
+        connect(session, &CaseSession::roomCasesChanged, this, &StillCaptureModule::followCase);
+    }
+    if (session->CurrentCaseId == m_stripCaseId)
+        return;
+    m_stripCaseId = session->CurrentCaseId;
+    m_stripFolder.clear();
+    if (m_stripCaseId <= 0) {
+        m_strip->clearStrip();
+        return;
+    }
+    const Result<QString> folder = session->currentCaseFolder();
+    if (folder && !folder.value().isEmpty()) {
+        m_stripFolder = folder.value();
+        m_strip->reloadStrip(m_stripFolder);
+    } else {
+        appLog(QStringLiteral("采集"), folderErrorText() + QStringLiteral(" ") + (folder ? QString() : folder.error()));
+        m_strip->clearStrip();
+    }
+}
+
+void StillCaptureModule::captureCommand()
+{
+    if (!m_mainform || !m_controller)
+        return;
+    if (m_controller->isBusy()) {
+        // Refused and logged by the controller; no box, so a held trigger
+        // cannot stack messages.
+        m_controller->trigger(QString());
+        return;
+    }
+    followCase();
+    CaseSession *session = m_cases.session();
+    if (!session || session->CurrentCaseId <= 0) {
+        warn(noCaseText());
+        return;
+    }
+    if (Database *db = session->dm().mainconnect()) {
+        const Result<bool> held = caseHeldByOtherUser(*db, session->CurrentCaseId, m_mainform->context().userName);
+        if (!held) {
+            appLog(QStringLiteral("采集"), QStringLiteral("锁定检查失败: ") + held.error());
+        } else if (held.value()) {
+            warn(caseHeldText());
+            return;
+        }
+    }
+    if (m_strip->isFull()) {
+        warn(CapturedStrip::fullText());
+        return;
+    }
+    if (m_stripFolder.isEmpty()) {
+        warn(folderErrorText());
+        return;
+    }
+    const Status started = m_controller->trigger(m_stripFolder);
+    if (!started)
+        warn(captureFailedText(started.error()));
+}
+
+void StillCaptureModule::stored(const StoredStill &still)
+{
+    if (!m_mainform)
+        return;
+    // The case may have changed while the still was encoded: it belongs to
+    // the strip only when it is in the strip's folder.
+    if (QFileInfo(still.path).absolutePath() != QFileInfo(m_stripFolder).absoluteFilePath())
+        return;
+    const Result<Tmyimage *> added = m_strip->addStill(still.path, still.thumbnail);
+    if (!added) {
+        warn(added.error());
+        return;
+    }
+    m_mainform->setCaseSaved(false);
+    if (m_mainform->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
+                                               QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
+        if (QWidget *page = m_mainform->rightPanel()->page(QStringLiteral("已采图像")))
+            m_mainform->rightPanel()->pages()->setCurrentWidget(page);
+    }
+}
+
+void StillCaptureModule::warn(const QString &text)
+{
+    if (m_mainform)
+        m_mainform->prompt().warn(QStringLiteral("提示"), text);
+}
+
+void StillCaptureModule::showEnlarged(const QString &path)
+{
+    const QImage image(path);
+    if (image.isNull()) {
+        warn(QStringLiteral("无法读取图像：") + path);
+        return;
+    }
+    auto *dialog = new QDialog(m_mainform);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("放大查看图片"));
+    auto *label = new QLabel(dialog);
+    QSize limit = dialog->screen() ? dialog->screen()->availableSize() * 0.8 : QSize(1024, 768);
+    label->setPixmap(QPixmap::fromImage(image.size().boundedTo(limit) == image.size()
+                                            ? image
+                                            : image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    (new QVBoxLayout(dialog))->addWidget(label);
+    dialog->show();
+}
+
+} // namespace usws

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/WorkstationModule.h"
+#include "capture/still/StillCaptureController.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace usws {
+
+class CaptureBackend;
+class CapturedStrip;
+class CasesModule;
+class StillCaptureController;
+class Tmainform;
+
+// Still capture of the main window: the command "前台采集", the strip on the
+// right-hand tab "已采图像" and the count pane "共 N幅". The strip follows the
+// case open in the window.
+class StillCaptureModule final : public QObject, public WorkstationModule
+{
+    Q_OBJECT
+public:
+    // `backend` and `cases` live as long as the main window.
+    StillCaptureModule(CaptureBackend &backend, CasesModule &cases);
+    ~StillCaptureModule() override;
+
+    QString moduleName() const override { return QStringLiteral("still capture"); }
+    void onCreate(Tmainform &mainform) override;
+    void onFirstShow(Tmainform &mainform) override;
+
+    // The handler of "前台采集" (also for hot keys and the foot switch).
+    void captureCommand();
+    CapturedStrip *strip() const { return m_strip; }
+    StillCaptureController *controller() const { return m_controller; }
+
+    static QString noCaseText();
+    static QString folderErrorText();
+    static QString countText(int count);
+
+private:
+    void followCase();
+    void stored(const StoredStill &still);
+    void warn(const QString &text);
+    void showEnlarged(const QString &path);
+
+    CaptureBackend &m_backend;
+    CasesModule &m_cases;
+    QPointer<Tmainform> m_mainform;
+    CapturedStrip *m_strip = nullptr;
+    StillCaptureController *m_controller = nullptr;
+    bool m_sessionConnected = false;
+    qint64 m_stripCaseId = 0;
+    QString m_stripFolder;
+};
+
+} // namespace usws

@@ -1,0 +1,115 @@
+#include "Tmyimage.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+
+namespace usws {
+
+Tmyimage::Tmyimage(int slot, const QString &path, const QImage &thumbnail, QWidget *parent)
+    : QLabel(parent)
+    , m_slot(slot)
+    , m_path(path)
+    , m_num(numCaptionFor(slot))
+    , m_print(notPrintedCaption())
+{
+    setFixedSize(ThumbWidth, ThumbHeight);
+    setAlignment(Qt::AlignCenter);
+    setScaledContents(true);
+    setObjectName(QStringLiteral("Tmyimage%1").arg(slot + 1));
+    showThumbnail(thumbnail);
+    updateHint();
+}
+
+QString Tmyimage::numCaptionFor(int slot)
+{
+    return QStringLiteral("第 ") + QString::number(slot + 1) + QStringLiteral(" 幅");
+}
+
+QString Tmyimage::notPrintedCaption()
+{
+    return QStringLiteral("未打印");
+}
+
+void Tmyimage::setPrintCaption(const QString &caption)
+{
+    m_print = caption;
+    updateHint();
+}
+
+void Tmyimage::updateHint()
+{
+    setToolTip(m_num + QLatin1Char(',') + m_print);
+}
+
+void Tmyimage::showThumbnail(const QImage &thumbnail)
+{
+    if (thumbnail.isNull()) {
+        setPixmap(QPixmap());
+        return;
+    }
+    setPixmap(QPixmap::fromImage(thumbnail.size() == size()
+                                     ? thumbnail
+                                     : thumbnail.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tmyimage::markDeleted(const QPixmap &marker)
+{
+    m_deleted = true;
+    if (marker.isNull()) {
+        QPixmap grey(size());
+        grey.fill(Qt::darkGray);
+        setPixmap(grey);
+    } else {
+        setPixmap(marker.scaled(size()));
+    }
+}
+
+Status Tmyimage::restore()
+{
+    m_deleted = false;
+    if (!QFileInfo::exists(m_path))
+        return Status::failure(QStringLiteral("文件不存在：") + m_path);
+    QImageReader reader(m_path);
+    // Decoding at thumbnail size is much cheaper than the full picture.
+    reader.setScaledSize(size());
+    const QImage thumb = reader.read();
+    if (thumb.isNull())
+        return Status::failure(QStringLiteral("无法读取图像：") + m_path);
+    showThumbnail(thumb);
+    return Status();
+}
+
+QImage Tmyimage::loadFullImage() const
+{
+    return QImage(m_path);
+}
+
+void Tmyimage::enterEvent(QEnterEvent *event)
+{
+    QLabel::enterEvent(event);
+    Q_EMIT pointed(m_slot);
+}
+
+void Tmyimage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT enlargeRequested(m_slot);
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void Tmyimage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton)
+        Q_EMIT enlargeRequested(m_slot);
+    QLabel::mousePressEvent(event);
+}
+
+void Tmyimage::contextMenuEvent(QContextMenuEvent *event)
+{
+    Q_EMIT pointed(m_slot);
+    Q_EMIT contextMenuRequestedAt(m_slot, event->globalPos());
+}
+
+} // namespace usws
