@@ -89,6 +89,9 @@ void NewPatientPage::applyLayout()
     const ScreenLayout::Geometry probe = ScreenLayout::compute(m_layout, in);
     in.imgAllPanelHeight = std::max(0, height() - probe.bottomHeight);
     m_geometry = ScreenLayout::compute(m_layout, in);
+    // Layouts with a fixed page width keep the page at least that wide.
+    if (m_geometry.mainpageWidth > 0 && minimumWidth() != m_geometry.mainpageWidth)
+        setMinimumWidth(m_geometry.mainpageWidth);
     const ScreenLayout::Geometry &g = m_geometry;
 
     const int upper = std::max(0, height() - g.bottomHeight);

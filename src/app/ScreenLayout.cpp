@@ -128,6 +128,10 @@ ScreenLayout::Geometry ScreenLayout::compute(int layout, const Input &in)
         g.boxes = spreadBoxes({90, 67}, 260, in.imgAllPanelHeight, in.titleHeight);
         break;
     }
+    // The table's bottom heights assume a page tall enough for the video;
+    // on a shorter page the video keeps its height and the bottom pages shrink.
+    if (g.mainpageWidth > 0 && in.vpanel.height() > 0)
+        g.bottomHeight = std::max(MinBottomHeight, std::min(g.bottomHeight, in.vpanel.height() - g.video.height()));
     return g;
 }
 

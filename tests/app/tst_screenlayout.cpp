@@ -15,6 +15,7 @@ private Q_SLOTS:
     void geometry();
     void impossibleTableValuesAreClamped();
     void tallVideoSitsAtTop();
+    void tablesBottomHeightOnATallPage();
     void boxesStayInsideThePrintArea_data();
     void boxesStayInsideThePrintArea();
 };
@@ -52,10 +53,12 @@ void TstScreenLayout::geometry_data()
     QTest::addColumn<int>("printWidth");
     QTest::addColumn<QRect>("firstBox");
     QTest::addColumn<QRect>("lastBox");
-    // Video 640 x 480, host 1000 x 800, title 20, print area 320 high.
-    QTest::newRow("3") << 3 << 1150 << QRect(70, 0, 640, 480) << QRect(70, 0, 640, 480) << 415 << 370
+    // Video 640 x 480, host 1000 x 800, title 20, print area 320 high. On
+    // this 800-pixel page layouts 3 and 4 shorten their bottom pages
+    // (895 - 480 and 925 - 480 would hide part of the video).
+    QTest::newRow("3") << 3 << 1150 << QRect(70, 0, 640, 480) << QRect(70, 0, 640, 480) << 320 << 370
                        << QRect(2, 50, 180, 135) << QRect(187, 330, 180, 135);
-    QTest::newRow("4") << 4 << 1378 << QRect(69, 0, 640, 480) << QRect(69, 0, 640, 480) << 445 << 600
+    QTest::newRow("4") << 4 << 1378 << QRect(69, 0, 640, 480) << QRect(69, 0, 640, 480) << 320 << 600
                        << QRect(120, 30, 180, 135) << QRect(320, 310, 180, 135);
     QTest::newRow("5 fixed video size") << 5 << 930 << QRect(85, 0, 480, 369) << QRect(85, 0, 480, 360) << 280 << 280
                                         << QRect(15, 30, 120, 90) << QRect(145, 270, 120, 90);
@@ -126,6 +129,15 @@ void TstScreenLayout::tallVideoSitsAtTop()
     // Wider than the host: left 0.
     in.video = QSize(900, 300);
     QCOMPARE(ScreenLayout::compute(1, in).video.left(), 0);
+}
+
+void TstScreenLayout::tablesBottomHeightOnATallPage()
+{
+    ScreenLayout::Input in;
+    in.vpanel = QSize(1378, 1000);
+    in.video = QSize(640, 480);
+    QCOMPARE(ScreenLayout::compute(3, in).bottomHeight, 895 - 480);
+    QCOMPARE(ScreenLayout::compute(4, in).bottomHeight, 925 - 480);
 }
 
 void TstScreenLayout::boxesStayInsideThePrintArea_data()
