@@ -20,9 +20,11 @@ struct EncodeOutcome
     Result<QString> path = Result<QString>::failure(QString());
     QImage thumbnail;
     qint64 ms = 0;
+    qint64 onDiskMs = 0; // since the trigger
 };
 
-EncodeOutcome encodeAndStore(const QImage &frame, const QRect &crop, const QString &folder, const QTime &time)
+EncodeOutcome encodeAndStore(const QImage &frame, const QRect &crop, const QString &folder, const QTime &time,
+                             QElapsedTimer sinceTrigger)
 {
     QElapsedTimer t;
     t.start();
@@ -34,9 +36,10 @@ EncodeOutcome encodeAndStore(const QImage &frame, const QRect &crop, const QStri
         return out;
     }
     out.path = storeStill(jpeg.value(), folder, time, *QRandomGenerator::global());
-    if (out.path)
-        out.thumbnail = still.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.ms = t.elapsed();
+    out.onDiskMs = sinceTrigger.elapsed();
+    if (out.path)
+        out.thumbnail = thumbnailOf(still);
     return out;
 }
 
@@ -157,7 +160,7 @@ void StillCaptureController::afterSettle(quint64 generation)
         still.sequence = m_sequence;
         still.grabMs = m_grabMs;
         still.encodeMs = out.ms;
-        still.totalMs = m_clock.elapsed() - settled;
+        still.totalMs = out.onDiskMs - settled;
         appLog(QStringLiteral("采集"), QStringLiteral("%1 帧:%2 采集:%3ms 编码写入:%4ms 合计(不含延时):%5ms")
                                            .arg(still.path)
                                            .arg(still.sequence)
@@ -168,7 +171,7 @@ void StillCaptureController::afterSettle(quint64 generation)
         setBusy(false);
         Q_EMIT stillStored(still);
     });
-    watcher->setFuture(QtConcurrent::run(encodeAndStore, m_frame, m_crop, m_folder, m_triggerTime));
+    watcher->setFuture(QtConcurrent::run(encodeAndStore, m_frame, m_crop, m_folder, m_triggerTime, m_clock));
 }
 
 void StillCaptureController::fail(const QString &reason)

@@ -34,18 +34,33 @@ QImage cropFrame(const QImage &frame, const QRect &rect)
 {
     if (frame.isNull())
         return {};
+    // No format conversion: the JPEG encoder takes 32-bit frames directly and
+    // writes 24-bit colour, and a conversion would cost as much as the encoding.
     if (rect.width() <= 0 || rect.height() <= 0)
-        return frame.convertToFormat(QImage::Format_RGB888);
+        return frame;
     const QRect inside = rect.intersected(frame.rect());
     if (inside == rect)
-        return frame.copy(rect).convertToFormat(QImage::Format_RGB888);
-    QImage out(rect.size(), QImage::Format_RGB888);
+        return frame.copy(rect);
+    QImage out(rect.size(), frame.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     out.fill(Qt::black);
     if (!inside.isEmpty()) {
         QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(inside.topLeft() - rect.topLeft(), frame, inside);
     }
     return out;
+}
+
+QImage thumbnailOf(const QImage &image, const QSize &size)
+{
+    if (image.isNull())
+        return {};
+    // A cheap reduction to twice the size first: a smooth scale straight from
+    // a full-HD frame costs tens of milliseconds.
+    const QImage half = image.width() > 4 * size.width()
+                            ? image.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            : image;
+    return half.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 Result<QByteArray> encodeJpeg(const QImage &image, int quality)

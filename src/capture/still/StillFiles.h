@@ -35,13 +35,16 @@ QString newImageName(const QTime &time, QRandomGenerator &generator);
 // 768, 0).
 QRect readCropRect(TSystemParams &params);
 
-// The stored picture: the rectangle of the frame, 24-bit. An empty rectangle
+// The stored picture: the rectangle of the frame. An empty rectangle
 // (the stored height is 0 until the capture-area dialog sets one) means the
 // whole frame. Parts of the rectangle outside the frame stay black, so the
 // still always has the size the user set.
 QImage cropFrame(const QImage &frame, const QRect &rect);
 
-// Baseline JPEG at quality 90.
+// The strip's small picture of a still.
+QImage thumbnailOf(const QImage &image, const QSize &size = QSize(120, 90));
+
+// Baseline JPEG at quality 90, 24-bit colour.
 Result<QByteArray> encodeJpeg(const QImage &image, int quality = 90);
 
 // Writes `bytes` into `folder` under the first name `nameFor(attempt)` that

@@ -110,7 +110,6 @@ void TestStillFiles::crop()
     frame.setPixel(30, 20, qRgb(255, 0, 0));
     const QImage still = cropFrame(frame, rect);
     QCOMPARE(still.size(), size);
-    QCOMPARE(still.format(), QImage::Format_RGB888);
     QCOMPARE(still.pixel(redAt), qRgb(255, 0, 0));
     if (blackAt.x() >= 0)
         QCOMPARE(still.pixel(blackAt), qRgb(0, 0, 0));
