@@ -1,0 +1,258 @@
+#include "NumberedFrames.h"
+#include "cases/DbTestSupport.h"
+
+#include "app/Branding.h"
+#include "app/RightPanel.h"
+#include "app/Tmainform.h"
+#include "app/UserPrompt.h"
+#include "capture/still/StillFiles.h"
+#include "capture/still/ui/CapturedStrip.h"
+#include "capture/still/ui/StillCaptureModule.h"
+#include "capture/still/ui/Tmyimage.h"
+#include "cases/CaseSession.h"
+#include "cases/Tdm.h"
+#include "cases/ui/CasePrompts.h"
+#include "cases/ui/CasesModule.h"
+#include "core/AppLog.h"
+#include "core/SystemParams.h"
+#include "users/TLoginQX.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace usws;
+using namespace usws::test;
+using namespace usws::testing;
+
+namespace {
+
+constexpr int W = 160;
+constexpr int H = 120;
+
+struct RecordingPrompt final : UserPrompt
+{
+    QStringList warnings;
+    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
+    void inform(const QString &, const QString &text) override { warnings << text; }
+    void warn(const QString &, const QString &text) override { warnings << text; }
+};
+
+struct QuietPrompts final : CasePrompts
+{
+    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::No; }
+    bool confirm(const QString &, const QString &) override { return true; }
+    void inform(const QString &, const QString &) override {}
+};
+
+// A station on SQLite with a live appsrc video source, the cases module and
+// the still-capture module.
+struct Station
+{
+    explicit Station(int capCount = 40)
+        : database(Engine::SQLite, dir.path())
+        , backend(appsrcSettings(W, H))
+    {
+        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
+        const QString imageRoot = dir.filePath(QStringLiteral("images"));
+        QDir().mkpath(imageRoot);
+        QDir().mkpath(dir.filePath(QStringLiteral("resource")));
+        for (const QString &name : Tmainform::statusBitmapNames())
+            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
+                        dir.filePath(QStringLiteral("resource/") + name));
+        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
+        QFile f(dir.filePath(QStringLiteral("config.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
+                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
+                               "<LocalMount CSServer1=\"%1\"/><Capture capcont=\"%2\"/>"
+                               "<ImageCut left=\"40\" top=\"20\" width=\"80\" height=\"60\"/></config>\n")
+                    .arg(imageRoot)
+                    .arg(capCount)
+                    .toUtf8());
+        f.close();
+        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
+        context.station = StationPaths(dir.path());
+        context.params = &params;
+        context.settings.readAll(params);
+        dm = std::make_unique<Tdm>(params, context.station);
+        const Status created = dm->create(false);
+        if (!created)
+            qWarning() << created.error();
+        user.UserName = QStringLiteral("李医生");
+        for (Right r : allRights())
+            user.set(r, true);
+        context.userName = user.UserName;
+        mainform = std::make_unique<Tmainform>(context, prompt);
+        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
+        cases = c.get();
+        cases->setFirstCaseDelay(0);
+        mainform->addModule(std::move(c));
+        auto s = std::make_unique<StillCaptureModule>(backend, *cases);
+        still = s.get();
+        mainform->addModule(std::move(s));
+        mainform->createModules();
+        still->controller()->setSettleDelayOverride(0);
+    }
+    ~Station()
+    {
+        stopFrames();
+        if (appsrc)
+            gst_object_unref(appsrc);
+        backend.closeDevice();
+    }
+
+    bool startVideo()
+    {
+        backend.openDevice();
+        backend.startPreview();
+        appsrc = backend.element(QStringLiteral("inject"));
+        if (!appsrc)
+            return false;
+        pusher = std::thread([this] {
+            int n = 1;
+            while (!stop) {
+                pushNumberedFrame(appsrc, W, H, n++);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        return true;
+    }
+    void stopFrames()
+    {
+        stop = true;
+        if (pusher.joinable())
+            pusher.join();
+    }
+    bool showAndWaitForFirstCase()
+    {
+        mainform->show();
+        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
+    }
+    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
+    CapturedStrip *strip() { return still->strip(); }
+    QAction *captureCommand() { return mainform->command(QStringLiteral("前台采集")); }
+    bool captureAndWait()
+    {
+        const int before = strip()->count();
+        const int warned = int(prompt.warnings.size());
+        captureCommand()->trigger();
+        return QTest::qWaitFor([&] { return strip()->count() > before || prompt.warnings.size() > warned; }, 5000) &&
+               strip()->count() > before;
+    }
+
+    QTemporaryDir dir;
+    FreshDatabase database;
+    TSystemParams params;
+    WorkstationContext context;
+    RecordingPrompt prompt;
+    std::unique_ptr<Tdm> dm;
+    TLoginQX user;
+    GstCaptureBackend backend;
+    GstElement *appsrc = nullptr;
+    std::atomic_bool stop{false};
+    std::thread pusher;
+    std::unique_ptr<Tmainform> mainform;
+    CasesModule *cases = nullptr;
+    StillCaptureModule *still = nullptr;
+};
+
+} // namespace
+
+class TestStillModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(GstCaptureBackend::ensureInitialised(&error), qPrintable(error));
+    }
+
+    void threeClicksGiveThreeThumbnailsAndFiles()
+    {
+        Station st;
+        QVERIFY(st.startVideo());
+        QVERIFY(st.captureCommand()->isEnabled());
+        QVERIFY(st.showAndWaitForFirstCase());
+        st.mainform->setCaseSaved(true);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(st.strip()->count(), 3);
+        const QStringList files = stillsInFolder(st.caseFolder());
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 3幅"));
+        QVERIFY(!st.context.caseSaved);
+        QVERIFY(st.prompt.warnings.isEmpty());
+        // Cropped as configured.
+        QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
+        // The strip sits on the tab "已采图像".
+        QVERIFY(st.mainform->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
+        QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
+    }
+
+    void fullStripRefusesWithMessage()
+    {
+        Station st(1);
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        QVERIFY(st.captureAndWait());
+        QVERIFY(!st.captureAndWait());
+        QCOMPARE(st.prompt.warnings, QStringList{QStringLiteral("采集缓冲区已满!")});
+        QCOMPARE(stillsInFolder(st.caseFolder()).size(), 1);
+    }
+
+    void caseHeldByAnotherUserIsRefused()
+    {
+        Station st;
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        const qint64 id = st.cases->session()->CurrentCaseId;
+        QVERIFY(st.dm->mainconnect()
+                    ->execAffected(QStringLiteral("UPDATE patient SET lock = 1, DOCuser = ? WHERE id = ?"),
+                                   {QStringLiteral("王医生"), id})
+                    .ok());
+        st.mainform->setCaseSaved(true);
+        QVERIFY(!st.captureAndWait());
+        QCOMPARE(st.prompt.warnings,
+                 QStringList{QStringLiteral("当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
+        QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
+        // Nothing was stored, so the case is not marked as changed.
+        QVERIFY(st.context.caseSaved);
+    }
+
+    void noCaseIsRefused()
+    {
+        Station st;
+        QVERIFY(st.startVideo());
+        st.captureCommand()->trigger();
+        QCOMPARE(st.prompt.warnings, QStringList{StillCaptureModule::noCaseText()});
+        QCOMPARE(st.strip()->count(), 0);
+    }
+
+    void triggerWhileBusyIsRefusedSilently()
+    {
+        Station st;
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        st.still->controller()->setSettleDelayOverride(300);
+        st.captureCommand()->trigger();
+        st.captureCommand()->trigger();
+        st.captureCommand()->trigger();
+        QTRY_COMPARE(st.strip()->count(), 1);
+        QTest::qWait(400);
+        QCOMPARE(st.strip()->count(), 1);
+        QCOMPARE(stillsInFolder(st.caseFolder()).size(), 1);
+        QVERIFY(st.prompt.warnings.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestStillModule)
+#include "tst_still_module.moc"
