@@ -115,7 +115,7 @@ Status StillCaptureController::trigger(const QString &folder)
             return Status();
         }
         m_sequence = grabbed.value();
-        if (m_sequence != 0 && m_sequence < before) {
+        if (m_sequence != 0 && m_sequence <= before) {
             fail(QStringLiteral("没有收到新的视频帧"));
             return Status();
         }

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -196,6 +198,28 @@ private Q_SLOTS:
         // The strip sits on the tab "已采图像".
         QVERIFY(st.mainform->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
+    }
+
+    void optionBringsTheStripToTheFront()
+    {
+        Station st;
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        QAction *option = st.strip()->contextMenu()->findChild<QAction *>(QStringLiteral("N_DisplayCapImg"));
+        QVERIFY(option);
+        QCOMPARE(option->text(), QStringLiteral("采集图像后自动显示图像"));
+        option->trigger();
+        QVERIFY(
+            st.params.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
+        // Written to the file at once.
+        TSystemParams reread(st.dir.filePath(QStringLiteral("config.xml")));
+        QVERIFY(reread.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
+
+        QTabWidget *pages = st.mainform->rightPanel()->pages();
+        QWidget *stripPage = st.mainform->rightPanel()->page(QStringLiteral("已采图像"));
+        pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
+        QVERIFY(st.captureAndWait());
+        QCOMPARE(pages->currentWidget(), stripPage);
     }
 
     void fullStripRefusesWithMessage()

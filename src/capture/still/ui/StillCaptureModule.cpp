@@ -6,17 +6,21 @@
 #include "app/Tmainform.h"
 #include "app/UserPrompt.h"
 #include "capture/CaptureBackend.h"
+#include "capture/still/CaptureBeep.h"
 #include "capture/still/CaseLockTest.h"
 #include "capture/still/StillFiles.h"
 #include "cases/CaseSession.h"
 #include "cases/Tdm.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
+#include "core/SystemParams.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,6 +58,11 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
     if (m_controller->cropRect().height() <= 0)
         appLog(QStringLiteral("采集"), QStringLiteral("采集区域的高度为 0，按整幅图像保存"));
 
+    const QString captureSection = QString::fromLatin1(StillKeys::CaptureSection);
+    m_beep = new CaptureBeep(ctx.station.root(), this);
+    m_beep->setEnabled(ctx.params->readBool(captureSection, QStringLiteral("Cap_Beep"), false));
+    m_beep->setUseSoundFile(ctx.params->readBool(captureSection, QStringLiteral("B_BeepUseSpeaker"), false));
+
     m_strip = new CapturedStrip;
     m_strip->setCapacity(ctx.params->readIntegerOr(QString::fromLatin1(StillKeys::CaptureSection),
                                                    QString::fromLatin1(StillKeys::CapCountKey),
@@ -65,6 +74,7 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
             new QVBoxLayout(page);
         page->layout()->addWidget(m_strip);
     }
+    addShowAfterCaptureOption();
     connect(m_strip, &CapturedStrip::countChanged, this, [this](int n) {
         if (m_mainform)
             m_mainform->imageCountPane()->setText(countText(n));
@@ -161,11 +171,36 @@ void StillCaptureModule::stored(const StoredStill &still)
         return;
     }
     m_mainform->setCaseSaved(false);
+    m_beep->play();
     if (m_mainform->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
                                                QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
         if (QWidget *page = m_mainform->rightPanel()->page(QStringLiteral("已采图像")))
             m_mainform->rightPanel()->pages()->setCurrentWidget(page);
     }
+}
+
+void StillCaptureModule::addShowAfterCaptureOption()
+{
+    QMenu *menu = m_strip->contextMenu();
+    menu->addSeparator();
+    QAction *option = menu->addAction(QStringLiteral("采集图像后自动显示图像"));
+    option->setObjectName(QStringLiteral("N_DisplayCapImg"));
+    option->setCheckable(true);
+    const QString section = QString::fromLatin1(StillKeys::MainFormSection);
+    const QString key = QString::fromLatin1(StillKeys::AfterCapShowKey);
+    connect(menu, &QMenu::aboutToShow, this, [this, option, section, key] {
+        if (m_mainform)
+            option->setChecked(m_mainform->context().params->readBool(section, key, false));
+    });
+    connect(option, &QAction::triggered, this, [this, section, key] {
+        if (!m_mainform)
+            return;
+        TSystemParams &params = *m_mainform->context().params;
+        params.writeBool(section, key, !params.readBool(section, key, false));
+        const Status saved = params.save();
+        if (!saved)
+            appLog(QStringLiteral("保存设置"), saved.error());
+    });
 }
 
 void StillCaptureModule::warn(const QString &text)

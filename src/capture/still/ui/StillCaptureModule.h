@@ -9,6 +9,7 @@
 namespace usws {
 
 class CaptureBackend;
+class CaptureBeep;
 class CapturedStrip;
 class CasesModule;
 class StillCaptureController;
@@ -43,12 +44,14 @@ private:
     void stored(const StoredStill &still);
     void warn(const QString &text);
     void showEnlarged(const QString &path);
+    void addShowAfterCaptureOption();
 
     CaptureBackend &m_backend;
     CasesModule &m_cases;
     QPointer<Tmainform> m_mainform;
     CapturedStrip *m_strip = nullptr;
     StillCaptureController *m_controller = nullptr;
+    CaptureBeep *m_beep = nullptr;
     bool m_sessionConnected = false;
     qint64 m_stripCaseId = 0;
     QString m_stripFolder;
