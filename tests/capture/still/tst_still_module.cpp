@@ -57,7 +57,7 @@ struct QuietPrompts final : CasePrompts
 // the still-capture module.
 struct Station
 {
-    explicit Station(int capCount = 40)
+    explicit Station(int capCount = 40, const QString &extraConfig = {})
         : database(Engine::SQLite, dir.path())
         , backend(appsrcSettings(W, H))
     {
@@ -74,9 +74,10 @@ struct Station
         f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
                                "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
                                "<LocalMount CSServer1=\"%1\"/><Capture capcont=\"%2\"/>"
-                               "<ImageCut left=\"40\" top=\"20\" width=\"80\" height=\"60\"/></config>\n")
+                               "<ImageCut left=\"40\" top=\"20\" width=\"80\" height=\"60\"/>%3</config>\n")
                     .arg(imageRoot)
                     .arg(capCount)
+                    .arg(extraConfig)
                     .toUtf8());
         f.close();
         params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
@@ -220,6 +221,28 @@ private Q_SLOTS:
         pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
         QVERIFY(st.captureAndWait());
         QCOMPARE(pages->currentWidget(), stripPage);
+    }
+
+    void splitCaptureGoesToTheRoomsCaptureCase()
+    {
+        Station st(40, QStringLiteral("<WriteReport B_capRptStatusSplite=\"true\"/>"));
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        const qint64 open = st.cases->session()->CurrentCaseId;
+        st.mainform->setCaseSaved(true);
+        st.mainform->command(QStringLiteral("新病例 采集图像"))->trigger();
+        const PatientInfo cap = st.cases->session()->TcurrentCapPatientInfo;
+        QVERIFY(cap.CaseId > 0 && cap.CaseId != open);
+        QCOMPARE(st.cases->session()->CurrentCaseId, open);
+
+        st.captureCommand()->trigger();
+        QTRY_COMPARE(stillsInFolder(cap.ImageFolder).size(), 1);
+        QTRY_COMPARE(st.mainform->rightPanel()->imageCount()->text(), QStringLiteral("1"));
+        // The open case's strip and state are untouched.
+        QCOMPARE(st.strip()->count(), 0);
+        QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
+        QVERIFY(st.context.caseSaved);
+        QVERIFY(st.prompt.warnings.isEmpty());
     }
 
     void fullStripRefusesWithMessage()

@@ -135,15 +135,24 @@ void StillCaptureModule::captureCommand()
         warn(noCaseText());
         return;
     }
-    if (Database *db = session->dm().mainconnect()) {
-        const Result<bool> held = caseHeldByOtherUser(*db, session->CurrentCaseId, m_mainform->context().userName);
-        if (!held) {
-            appLog(QStringLiteral("采集"), QStringLiteral("锁定检查失败: ") + held.error());
-        } else if (held.value()) {
-            warn(caseHeldText());
+    if (m_mainform->context().params->readBool(QStringLiteral("/config/WriteReport"),
+                                               QStringLiteral("B_capRptStatusSplite"), false)) {
+        // Capture and writing split: the still goes to the room's capture case.
+        session->refreshRoomCases();
+        const PatientInfo cap = session->TcurrentCapPatientInfo;
+        appLog(QStringLiteral("[多态采集]"), QStringLiteral(" name:") + cap.PatientName + QStringLiteral(" accnu:") +
+                                                 cap.CaseNumber + QStringLiteral(" path:") + cap.ImageFolder);
+        if (cap.CaseId <= 0) {
+            warn(noCaseText());
+            return;
+        }
+        if (cap.CaseId != session->CurrentCaseId) {
+            captureIntoCase(cap.CaseId, cap.ImageFolder);
             return;
         }
     }
+    if (heldByOther(session->CurrentCaseId))
+        return;
     if (m_strip->isFull()) {
         warn(CapturedStrip::fullText());
         return;
@@ -157,14 +166,60 @@ void StillCaptureModule::captureCommand()
         warn(captureFailedText(started.error()));
 }
 
+bool StillCaptureModule::heldByOther(qint64 caseId)
+{
+    CaseSession *session = m_cases.session();
+    Database *db = session ? session->dm().mainconnect() : nullptr;
+    if (!db || !m_mainform)
+        return false;
+    const Result<bool> held = caseHeldByOtherUser(*db, caseId, m_mainform->context().userName);
+    if (!held) {
+        // An unreachable database must not cost the doctor the picture.
+        appLog(QStringLiteral("采集"), QStringLiteral("锁定检查失败: ") + held.error());
+        return false;
+    }
+    if (held.value())
+        warn(caseHeldText());
+    return held.value();
+}
+
+void StillCaptureModule::captureIntoCase(qint64 caseId, const QString &folder)
+{
+    if (!m_controller)
+        return;
+    if (m_controller->isBusy()) {
+        m_controller->trigger(QString());
+        return;
+    }
+    if (caseId <= 0) {
+        warn(noCaseText());
+        return;
+    }
+    if (folder.isEmpty()) {
+        warn(folderErrorText());
+        return;
+    }
+    if (heldByOther(caseId))
+        return;
+    const Status started = m_controller->trigger(folder);
+    if (!started)
+        warn(captureFailedText(started.error()));
+}
+
 void StillCaptureModule::stored(const StoredStill &still)
 {
     if (!m_mainform)
         return;
     // The case may have changed while the still was encoded: it belongs to
     // the strip only when it is in the strip's folder.
-    if (QFileInfo(still.path).absolutePath() != QFileInfo(m_stripFolder).absoluteFilePath())
+    if (m_stripFolder.isEmpty() ||
+        QFileInfo(still.path).absolutePath() != QFileInfo(m_stripFolder).absoluteFilePath()) {
+        m_beep->play();
+        // Another case's still: its count in the status strip moves on.
+        if (CaseSession *session = m_cases.session())
+            session->refreshRoomCases();
         return;
+    }
     const Result<Tmyimage *> added = m_strip->addStill(still.path, still.thumbnail);
     if (!added) {
         warn(added.error());

@@ -32,6 +32,9 @@ public:
 
     // The handler of "前台采集" (also for hot keys and the foot switch).
     void captureCommand();
+    // A still into another case's folder, without the strip (today's list
+    // "采集", the room's capture case when capture and writing are split).
+    void captureIntoCase(qint64 caseId, const QString &folder);
     CapturedStrip *strip() const { return m_strip; }
     StillCaptureController *controller() const { return m_controller; }
 
@@ -41,6 +44,8 @@ public:
 
 private:
     void followCase();
+    // Runs the lock test; true (and the message shown) when the case is held.
+    bool heldByOther(qint64 caseId);
     void stored(const StoredStill &still);
     void warn(const QString &text);
     void showEnlarged(const QString &path);
