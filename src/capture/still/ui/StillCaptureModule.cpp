@@ -27,9 +27,13 @@
 
 namespace usws {
 
-StillCaptureModule::StillCaptureModule(CaptureBackend &backend, CasesModule &cases)
-    : m_backend(backend)
+StillCaptureModule::StillCaptureModule(BackendProvider backend, CasesModule &cases)
+    : m_backend(std::move(backend))
     , m_cases(cases)
+{}
+
+StillCaptureModule::StillCaptureModule(CaptureBackend &backend, CasesModule &cases)
+    : StillCaptureModule([b = &backend] { return b; }, cases)
 {}
 
 StillCaptureModule::~StillCaptureModule() = default;
@@ -53,19 +57,11 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
 {
     m_mainform = &mainform;
     WorkstationContext &ctx = mainform.context();
-    m_controller = new StillCaptureController(m_backend, ctx.station.root(), this);
-    m_controller->setCropRect(readCropRect(*ctx.params));
-    if (m_controller->cropRect().height() <= 0)
-        appLog(QStringLiteral("采集"), QStringLiteral("采集区域的高度为 0，按整幅图像保存"));
-
     const QString captureSection = QString::fromLatin1(StillKeys::CaptureSection);
-    m_beep = new CaptureBeep(ctx.station.root(), this);
-    m_beep->setEnabled(ctx.params->readBool(captureSection, QStringLiteral("Cap_Beep"), false));
-    m_beep->setUseSoundFile(ctx.params->readBool(captureSection, QStringLiteral("B_BeepUseSpeaker"), false));
 
+    // The strip shows the open case's stills whether or not a device exists.
     m_strip = new CapturedStrip;
-    m_strip->setCapacity(ctx.params->readIntegerOr(QString::fromLatin1(StillKeys::CaptureSection),
-                                                   QString::fromLatin1(StillKeys::CapCountKey),
+    m_strip->setCapacity(ctx.params->readIntegerOr(captureSection, QString::fromLatin1(StillKeys::CapCountKey),
                                                    StillKeys::DefaultCapCount));
     m_strip->setBufferFolder(ctx.station.file(QStringLiteral("houtaiCap")));
     m_strip->setDeletedMarker(QPixmap(ctx.station.file(QStringLiteral("backimage\\resyle.jpg"))));
@@ -81,6 +77,20 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
     });
     connect(m_strip, &CapturedStrip::message, this, [this](const QString &, const QString &text) { warn(text); });
     connect(m_strip, &CapturedStrip::enlargeRequested, this, &StillCaptureModule::showEnlarged);
+
+    CaptureBackend *backend = m_backend ? m_backend() : nullptr;
+    if (!backend) {
+        // "前台采集" stays disabled.
+        appLog(QStringLiteral("采集"), QStringLiteral("没有采集设备，不能采集图像"));
+        return;
+    }
+    m_controller = new StillCaptureController(*backend, ctx.station.root(), this);
+    m_controller->setCropRect(readCropRect(*ctx.params));
+    if (m_controller->cropRect().height() <= 0)
+        appLog(QStringLiteral("采集"), QStringLiteral("采集区域的高度为 0，按整幅图像保存"));
+    m_beep = new CaptureBeep(ctx.station.root(), this);
+    m_beep->setEnabled(ctx.params->readBool(captureSection, QStringLiteral("Cap_Beep"), false));
+    m_beep->setUseSoundFile(ctx.params->readBool(captureSection, QStringLiteral("B_BeepUseSpeaker"), false));
     connect(m_controller, &StillCaptureController::stillStored, this, &StillCaptureModule::stored);
     connect(m_controller, &StillCaptureController::captureFailed, this, &StillCaptureModule::warn);
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace usws {
 
 class CaptureBackend;
@@ -22,7 +24,10 @@ class StillCaptureModule final : public QObject, public WorkstationModule
 {
     Q_OBJECT
 public:
-    // `backend` and `cases` live as long as the main window.
+    using BackendProvider = std::function<CaptureBackend *()>;
+    // `cases` lives as long as the main window. The back-end is asked for at
+    // creation, so a module that opens it may be added just before this one.
+    StillCaptureModule(BackendProvider backend, CasesModule &cases);
     StillCaptureModule(CaptureBackend &backend, CasesModule &cases);
     ~StillCaptureModule() override;
 
@@ -51,7 +56,7 @@ private:
     void showEnlarged(const QString &path);
     void addShowAfterCaptureOption();
 
-    CaptureBackend &m_backend;
+    BackendProvider m_backend;
     CasesModule &m_cases;
     QPointer<Tmainform> m_mainform;
     CapturedStrip *m_strip = nullptr;
