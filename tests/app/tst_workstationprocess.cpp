@@ -138,8 +138,11 @@ void TstWorkstationProcess::runsAndEndsInOrderOnSigterm()
     const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QRegularExpression record(
         QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]Information>.*>.*$"));
+    // A description may itself hold line breaks; every record starts a line.
+    QVERIFY(lines.first().startsWith(QLatin1Char('[')));
     for (const QString &line : lines)
-        QVERIFY2(record.match(line).hasMatch(), qPrintable(line));
+        if (line.startsWith(QLatin1Char('[')))
+            QVERIFY2(record.match(line).hasMatch(), qPrintable(line));
     QVERIFY(log.contains(QStringLiteral("]Information>MainFrom>超声工作站启动！\r\n")));
     QVERIFY(log.contains(QStringLiteral("]Information>终止后台进程>后台进程终止完成!\r\n")));
     QVERIFY(lines.last().endsWith(QStringLiteral("]Information>退出>程序结束")));
