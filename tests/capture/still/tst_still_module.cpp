@@ -192,6 +192,7 @@ private Q_SLOTS:
         const QStringList files = stillsInFolder(st.caseFolder());
         QCOMPARE(files.size(), 3);
         QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 3幅"));
+        QCOMPARE(st.mainform->rightPanel()->imageCount()->text(), QStringLiteral("3"));
         QVERIFY(!st.context.caseSaved);
         QVERIFY(st.prompt.warnings.isEmpty());
         // Cropped as configured.
@@ -199,6 +200,14 @@ private Q_SLOTS:
         // The strip sits on the tab "已采图像".
         QVERIFY(st.mainform->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
+        // For a look at the window: USWS_SCREENSHOT_DIR=<folder>.
+        const QString shots = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QWidget *page = st.mainform->rightPanel()->page(QStringLiteral("已采图像"));
+            st.mainform->rightPanel()->pages()->setCurrentWidget(page);
+            QTest::qWait(200);
+            st.mainform->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
+        }
     }
 
     void optionBringsTheStripToTheFront()

@@ -237,6 +237,9 @@ void StillCaptureModule::stored(const StoredStill &still)
     }
     m_mainform->setCaseSaved(false);
     m_beep->play();
+    // The room's capture case may be this one: its count in the status strip moves on too.
+    if (CaseSession *session = m_cases.session())
+        session->refreshRoomCases();
     if (m_mainform->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
                                                QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
         if (QWidget *page = m_mainform->rightPanel()->page(QStringLiteral("已采图像")))
