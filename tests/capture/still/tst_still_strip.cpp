@@ -43,6 +43,7 @@ private Q_SLOTS:
     void bufferCopiesAreKept();
     void columns_data();
     void columns();
+    void oneThumbnailPerPrintBox();
 };
 
 void TestStillStrip::rebuildsInCaptureOrder()
@@ -168,6 +169,31 @@ void TestStillStrip::columns()
     QFETCH(int, width);
     QFETCH(int, columns);
     QCOMPARE(CapturedStrip::columnsFor(width), columns);
+}
+
+void TestStillStrip::oneThumbnailPerPrintBox()
+{
+    QTemporaryDir dir;
+    writeStill(dir.path(), QStringLiteral("c1000001.jpg"), Qt::red);
+    const QString second = writeStill(dir.path(), QStringLiteral("c1000002.jpg"), Qt::green);
+    CapturedStrip strip;
+    strip.reloadStrip(dir.path());
+    QVERIFY(!strip.sendToPrintBox(0, 1)); // no print boxes yet
+    QStringList received;
+    strip.setPrintBoxSender([&](int box, const QString &path) {
+        received << QString::number(box) + QLatin1Char(':') + path;
+        return true;
+    });
+    QVERIFY(strip.sendToPrintBox(0, 1));
+    QVERIFY(strip.sendToPrintBox(1, 1));
+    QCOMPARE(received.last(), QStringLiteral("1:") + second);
+    QCOMPARE(strip.thumbnail(0)->PrintCaption(), QStringLiteral("未打印"));
+    QCOMPARE(strip.thumbnail(0)->toolTip(), QStringLiteral("第 1 幅,未打印"));
+    QCOMPARE(strip.thumbnail(1)->toolTip(), QStringLiteral("第 2 幅,打印[1]"));
+    // Another box leaves the first box's thumbnail alone.
+    QVERIFY(strip.sendToPrintBox(0, 2));
+    QCOMPARE(strip.thumbnail(1)->PrintCaption(), QStringLiteral("打印[1]"));
+    QCOMPARE(strip.thumbnail(0)->PrintCaption(), QStringLiteral("打印[2]"));
 }
 
 QTEST_MAIN(TestStillStrip)

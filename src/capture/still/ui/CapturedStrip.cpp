@@ -47,12 +47,55 @@ void CapturedStrip::buildMenu()
         else
             Q_EMIT message(QStringLiteral("提示"), saved.error());
     });
+    m_processAction = m_menu->addAction(QStringLiteral("图像处理"), this, [this] {
+        if (Tmyimage *t = thumbnail(m_pointed); t && m_processor)
+            m_processor(t->Caption());
+    });
+    m_processAction->setEnabled(false);
     m_menu->addAction(QStringLiteral("删除图片"), this, [this] { markDeleted(m_pointed); });
     m_menu->addAction(QStringLiteral("还原图片"), this, [this] {
         const Status restored = restore(m_pointed);
         if (!restored)
             Q_EMIT message(QStringLiteral("提示"), restored.error());
     });
+    m_printMenu = m_menu->addMenu(QStringLiteral("发送到打印图片盒"));
+    for (int box = 1; box <= 6; ++box)
+        m_printMenu->addAction(QStringLiteral("打印图片盒[&%1]").arg(box), this,
+                               [this, box] { sendToPrintBox(m_pointed, box); });
+    m_printMenu->setEnabled(false);
+}
+
+void CapturedStrip::setPrintBoxSender(PrintBoxSender sender)
+{
+    m_printSender = std::move(sender);
+    m_printMenu->setEnabled(bool(m_printSender));
+}
+
+void CapturedStrip::setImageProcessor(std::function<void(const QString &)> processor)
+{
+    m_processor = std::move(processor);
+    m_processAction->setEnabled(bool(m_processor));
+}
+
+QString CapturedStrip::printCaptionFor(int box)
+{
+    return QStringLiteral("打印[%1]").arg(box);
+}
+
+bool CapturedStrip::sendToPrintBox(int slot, int box)
+{
+    Tmyimage *chosen = thumbnail(slot);
+    if (!chosen || box < 1 || box > 6 || !m_printSender)
+        return false;
+    if (!m_printSender(box, chosen->Caption()))
+        return false;
+    const QString caption = printCaptionFor(box);
+    for (Tmyimage *t : std::as_const(m_thumbs)) {
+        if (t->PrintCaption() == caption)
+            t->setPrintCaption(Tmyimage::notPrintedCaption());
+    }
+    chosen->setPrintCaption(caption);
+    return true;
 }
 
 QString CapturedStrip::fullText()

@@ -6,6 +6,9 @@
 #include <QScrollArea>
 #include <QVector>
 
+#include <functional>
+
+class QAction;
 class QFrame;
 class QMenu;
 
@@ -46,6 +49,16 @@ public:
     // "另存到缓冲区".
     Result<QString> saveToBuffer(int slot);
 
+    // Sends a still to print box 1..6 (the print boxes' own subsystem);
+    // false when the box did not take it. Without a sender the entries are disabled.
+    using PrintBoxSender = std::function<bool(int box, const QString &path)>;
+    void setPrintBoxSender(PrintBoxSender sender);
+    // "发送到打印图片盒": at most one thumbnail names a box.
+    bool sendToPrintBox(int slot, int box);
+    static QString printCaptionFor(int box);
+    // "图像处理" opens the image-processing window on the still.
+    void setImageProcessor(std::function<void(const QString &path)> processor);
+
     // Where "另存到缓冲区" writes and the picture of a marked thumbnail.
     void setBufferFolder(const QString &folder) { m_bufferFolder = folder; }
     void setDeletedMarker(const QPixmap &marker) { m_deletedMarker = marker; }
@@ -83,6 +96,10 @@ private:
     int m_pointed = -1;
     int m_columns = 1;
     QString m_bufferFolder;
+    PrintBoxSender m_printSender;
+    std::function<void(const QString &)> m_processor;
+    QAction *m_processAction = nullptr;
+    QMenu *m_printMenu = nullptr;
     QPixmap m_deletedMarker;
 };
 

@@ -1,8 +1,11 @@
 #include "Tmyimage.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace usws {
@@ -20,6 +23,11 @@ Tmyimage::Tmyimage(int slot, const QString &path, const QImage &thumbnail, QWidg
     setObjectName(QStringLiteral("Tmyimage%1").arg(slot + 1));
     showThumbnail(thumbnail);
     updateHint();
+}
+
+QString Tmyimage::mimeType()
+{
+    return QStringLiteral("application/x-usw-strip-thumb");
 }
 
 QString Tmyimage::numCaptionFor(int slot)
@@ -103,7 +111,25 @@ void Tmyimage::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton)
         Q_EMIT enlargeRequested(m_slot);
+    if (event->button() == Qt::LeftButton)
+        m_pressPos = event->position().toPoint();
     QLabel::mousePressEvent(event);
+}
+
+void Tmyimage::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    // A print box takes a copy of the picture; the thumbnail keeps its own.
+    auto *mime = new QMimeData;
+    mime->setData(mimeType(), (QString::number(m_slot) + QLatin1Char('\n') + m_path).toUtf8());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(pixmap().scaled(60, 45));
+    drag->exec(Qt::CopyAction);
 }
 
 void Tmyimage::contextMenuEvent(QContextMenuEvent *event)

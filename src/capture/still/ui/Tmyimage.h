@@ -34,6 +34,8 @@ public:
     // The full picture, read from the file.
     QImage loadFullImage() const;
 
+    // The MIME type a dragged thumbnail carries: "<slot>\n<path>" in UTF-8.
+    static QString mimeType();
     static QString numCaptionFor(int slot);
     static QString notPrintedCaption();
 
@@ -46,6 +48,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -57,6 +60,7 @@ private:
     QString m_num;
     QString m_print;
     bool m_deleted = false;
+    QPoint m_pressPos;
 };
 
 } // namespace usws
