@@ -254,6 +254,23 @@ private Q_SLOTS:
         QVERIFY(st.prompt.warnings.isEmpty());
     }
 
+    void firstStillGoesToPrintBoxOne()
+    {
+        Station st(40, QStringLiteral("<report B_useFirstImgToPrintBox=\"true\"/>"));
+        QStringList boxes;
+        st.strip()->setPrintBoxSender([&](int box, const QString &path) {
+            boxes << QString::number(box) + QLatin1Char(':') + QFileInfo(path).fileName();
+            return true;
+        });
+        QVERIFY(st.startVideo());
+        QVERIFY(st.showAndWaitForFirstCase());
+        QVERIFY(st.captureAndWait());
+        QVERIFY(st.captureAndWait());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first(), QStringLiteral("1:") + QFileInfo(st.strip()->thumbnail(0)->Caption()).fileName());
+        QCOMPARE(st.strip()->thumbnail(0)->PrintCaption(), QStringLiteral("打印[1]"));
+    }
+
     void fullStripRefusesWithMessage()
     {
         Station st(1);

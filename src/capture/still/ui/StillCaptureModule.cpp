@@ -237,6 +237,11 @@ void StillCaptureModule::stored(const StoredStill &still)
     }
     m_mainform->setCaseSaved(false);
     m_beep->play();
+    // The first still of a case may go straight into print box 1.
+    if (m_strip->count() == 1 &&
+        m_mainform->context().params->readBool(QStringLiteral("/config/report"),
+                                               QStringLiteral("B_useFirstImgToPrintBox"), false))
+        m_strip->sendToPrintBox(0, 1);
     // The room's capture case may be this one: its count in the status strip moves on too.
     if (CaseSession *session = m_cases.session())
         session->refreshRoomCases();
