@@ -14,6 +14,7 @@
 #include "app/hotkeys/GlobalHotkeys.h"
 #include "app/ipc/IpcHost.h"
 #include "authoring/ReportEditorsModule.h"
+#include "capture/still/ui/StillCaptureModule.h"
 #include "cases/CaseSession.h"
 #include "cases/Tdm.h"
 #include "cases/ui/CasePrompts.h"
@@ -252,11 +253,19 @@ int runWorkstation(int argc, char *argv[])
     userModule->setOpenCaseNumber(openCaseNumber);
     mainform->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
     mainform->addModule(std::move(users));
-    mainform->addModule(std::make_unique<CaptureModule>([userModule](const QString &right) {
+    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
         return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    }));
+    });
+    CaptureModule *captureModule = capture.get();
+    mainform->addModule(std::move(capture));
     mainform->addModule(std::make_unique<ReportEditorsModule>());
+    QObject::connect(casesModule, &CasesModule::newCaseFinished, mainform.get(), [form = mainform.get()](bool created) {
+        if (created)
+            form->enableCasePages();
+    });
     mainform->addModule(std::move(cases));
+    mainform->addModule(
+        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
     mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainform->createModules();
 

@@ -404,6 +404,19 @@ void Tmainform::connectServerShare()
                       s.stringValue(keys::ServerPwd));
 }
 
+QStringList Tmainform::casePages()
+{
+    return {QStringLiteral("病人资料"), QStringLiteral("模板术语"), QStringLiteral("常用模板"),
+            QStringLiteral("已采图像")};
+}
+
+void Tmainform::enableCasePages()
+{
+    for (const QString &page : casePages())
+        if (QWidget *w = m_right->page(page))
+            w->setEnabled(true);
+}
+
 void Tmainform::toggleReportPage()
 {
     m_reportPageShown = !m_reportPageShown;

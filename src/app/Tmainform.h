@@ -82,6 +82,11 @@ public:
     static QStringList statusBitmapNames();
     // Text for commands whose subsystem is not part of this build yet.
     static QString notAvailableHint();
+    // Right-hand pages that need a case.
+    static QStringList casePages();
+
+    // A case exists: the report-side pages become usable.
+    void enableCasePages();
 
     // The page switch "报告页面" / "显示视频".
     void toggleReportPage();
