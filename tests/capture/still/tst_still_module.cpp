@@ -57,7 +57,7 @@ struct QuietPrompts final : CasePrompts
 // the still-capture module.
 struct Station
 {
-    explicit Station(int capCount = 40, const QString &extraConfig = {})
+    explicit Station(int capCount = 40, const QString &extraConfig = {}, bool withDevice = true)
         : database(Engine::SQLite, dir.path())
         , backend(appsrcSettings(W, H))
     {
@@ -97,11 +97,13 @@ struct Station
         cases = c.get();
         cases->setFirstCaseDelay(0);
         mainform->addModule(std::move(c));
-        auto s = std::make_unique<StillCaptureModule>(backend, *cases);
+        auto s = withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
+                            : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
         mainform->addModule(std::move(s));
         mainform->createModules();
-        still->controller()->setSettleDelayOverride(0);
+        if (still->controller())
+            still->controller()->setSettleDelayOverride(0);
     }
     ~Station()
     {
@@ -299,6 +301,26 @@ private Q_SLOTS:
         QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
         // Nothing was stored, so the case is not marked as changed.
         QVERIFY(st.context.caseSaved);
+    }
+
+    void withoutDeviceCommandIsOffAndStripFollowsCases()
+    {
+        Station st(40, {}, false);
+        QVERIFY(!st.captureCommand()->isEnabled());
+        QVERIFY(st.showAndWaitForFirstCase());
+        QImage image(64, 48, QImage::Format_RGB888);
+        image.fill(Qt::red);
+        const QString path = QDir(st.caseFolder()).filePath(QStringLiteral("c1000001.jpg"));
+        QVERIFY(image.save(path, "JPEG"));
+        QVERIFY(st.strip()->addStill(path, image).ok());
+        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 1幅"));
+        // A new case empties the strip; the count pane follows.
+        const qint64 id = st.cases->session()->CurrentCaseId;
+        st.mainform->setCaseSaved(true);
+        st.mainform->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        QTRY_VERIFY(st.cases->session()->CurrentCaseId != id);
+        QCOMPARE(st.strip()->count(), 0);
+        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 0幅"));
     }
 
     void noCaseIsRefused()
