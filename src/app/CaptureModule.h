@@ -2,7 +2,6 @@
 
 #include "WorkstationModule.h"
 
-
 #include <functional>
 #include <memory>
 
