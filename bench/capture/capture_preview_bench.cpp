@@ -5,8 +5,8 @@
 //
 // Run: bench_capture_preview [seconds per case]   (QT_QPA_PLATFORM=offscreen or under Xvfb)
 
-#include "CaptureBackendFactory.h"
-#include "VideoPanel.h"
+#include "capture/CaptureBackendFactory.h"
+#include "capture/ui/VideoPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

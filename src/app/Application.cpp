@@ -1,28 +1,28 @@
 #include "Application.h"
 
-#include "Branding.h"
 #include "CaptureModule.h"
-#include "CompanionManager.h"
 #include "CrashHandler.h"
 #include "DatabaseModule.h"
 #include "HotkeyModule.h"
 #include "StationSetup.h"
-#include "Tmainform.h"
 #include "UserModule.h"
-#include "UserPrompt.h"
-#include "WorkstationContext.h"
-#include "app/hotkeys/GlobalHotkeys.h"
-#include "app/ipc/IpcHost.h"
-#include "authoring/ReportEditorsModule.h"
+#include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "cases/CaseSession.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
-#include "users/LoginRunner.h"
-#include "users/RightsGate.h"
+#include "shell/Branding.h"
+#include "shell/CompanionManager.h"
+#include "shell/MainWindow.h"
+#include "shell/UserPrompt.h"
+#include "shell/WorkstationContext.h"
+#include "shell/hotkeys/GlobalHotkeys.h"
+#include "shell/ipc/IpcHost.h"
 #include "users/UserRepository.h"
+#include "users/ui/LoginRunner.h"
+#include "users/ui/RightsGate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +81,7 @@ LoginOutcome unattendedLogin(Database &db)
     const QString name = in.readLine();
     const QString password = in.readLine();
     LoginOutcome outcome;
-    Result<TLoginQX> user = UserRepository(db).login(staff, name, password);
+    Result<LoggedInUser> user = UserRepository(db).login(staff, name, password);
     if (!user) {
         std::fprintf(stderr, "%s\n", qPrintable(user.error()));
         return outcome;
@@ -161,7 +161,7 @@ int runWorkstation(int argc, char *argv[])
 
     // SIGTERM, SIGINT and the end of the desktop session take the orderly
     // path; before the main window runs they end the start-up instead.
-    Tmainform *running = nullptr;
+    MainWindow *running = nullptr;
     bool endRequested = false;
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd);
     QSocketNotifier notifier(g_signalFd[1], QSocketNotifier::Read);
@@ -180,9 +180,9 @@ int runWorkstation(int argc, char *argv[])
     ::signal(SIGTERM, onTermSignal);
     ::signal(SIGINT, onTermSignal);
 
-    TSystemParams params;
+    ConfigStore params;
     const Status loaded = params.loadFromFile(context.station.configFile());
-    if (params.loadState() == TSystemParams::LoadState::Missing) {
+    if (params.loadState() == ConfigStore::LoadState::Missing) {
         appLog(QStringLiteral("config"), loaded.error());
         prompt->warn(Branding::builtInTitle(),
                      loaded.error() +
@@ -211,15 +211,15 @@ int runWorkstation(int argc, char *argv[])
         }
     }
 
-    auto mainform = std::make_unique<Tmainform>(context, *prompt);
+    auto mainWindow = std::make_unique<MainWindow>(context, *prompt);
     GlobalHotkeys hotkeys;
 
     // The data module opens the databases; without the case database the
     // program cannot work and ends here.
-    Tdm dm(params, context.station);
+    StationDatabase dm(params, context.station);
     if (const Status st = dm.create(); !st) {
-        prompt->warn(context.branding.appName, Tdm::connectFailedText());
-        mainform.reset();
+        prompt->warn(context.branding.appName, StationDatabase::connectFailedText());
+        mainWindow.reset();
         ipc.stop();
         AppLog::instance().writeLastRecord();
         return 1;
@@ -234,7 +234,7 @@ int runWorkstation(int argc, char *argv[])
                                           : runLogin(*dm.mainconnect(), context.station, context.branding.appName);
     if (!login.loggedIn || endRequested) {
         appLog(QStringLiteral("登录"), QStringLiteral("未登录, 程序结束"));
-        mainform.reset();
+        mainWindow.reset();
         ipc.stop();
         AppLog::instance().writeLastRecord();
         return 0;
@@ -251,33 +251,35 @@ int runWorkstation(int argc, char *argv[])
         return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
     };
     userModule->setOpenCaseNumber(openCaseNumber);
-    mainform->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
-    mainform->addModule(std::move(users));
+    mainWindow->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
+    mainWindow->addModule(std::move(users));
     auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
         return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
     });
     CaptureModule *captureModule = capture.get();
-    mainform->addModule(std::move(capture));
-    mainform->addModule(std::make_unique<ReportEditorsModule>());
-    QObject::connect(casesModule, &CasesModule::newCaseFinished, mainform.get(), [form = mainform.get()](bool created) {
-        if (created)
-            form->enableCasePages();
-    });
-    mainform->addModule(std::move(cases));
-    mainform->addModule(
+    mainWindow->addModule(std::move(capture));
+    mainWindow->addModule(std::make_unique<ReportEditorsModule>());
+    QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
+                     [form = mainWindow.get()](bool created) {
+                         if (created)
+                             form->enableCasePages();
+                     });
+    mainWindow->addModule(std::move(cases));
+    mainWindow->addModule(
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
-    mainform->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
-    mainform->createModules();
+    mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    mainWindow->createModules();
 
-    running = mainform.get();
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainform.get(),
-                     [&](QSessionManager &) { mainform->shutdownInOrder(); });
-    QObject::connect(mainform.get(), &Tmainform::shutdownFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    running = mainWindow.get();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow.get(),
+                     [&](QSessionManager &) { mainWindow->shutdownInOrder(); });
+    QObject::connect(&mainWindow->events(), &ShellEvents::shutdownFinished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 
-    mainform->show();
+    mainWindow->show();
     const int rc = QApplication::exec();
     running = nullptr;
-    mainform.reset();
+    mainWindow.reset();
     ipc.stop();
     AppLog::instance().writeLastRecord();
     return rc;

@@ -1,12 +1,12 @@
 #include "CaptureModule.h"
 
-#include "NewPatientPage.h"
-#include "Tmainform.h"
-#include "UserPrompt.h"
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureBackendFactory.h"
 #include "capture/ui/VideoPanel.h"
 #include "capture/ui/VideoPanelMenu.h"
+#include "shell/NewPatientPage.h"
+#include "shell/UserPrompt.h"
+#include "shell/WorkstationShell.h"
 
 #include <QRadioButton>
 #include <QStatusBar>
@@ -19,13 +19,13 @@ CaptureModule::CaptureModule(RightCheck hasRight)
 
 CaptureModule::~CaptureModule() = default;
 
-void CaptureModule::onCreate(Tmainform &form)
+void CaptureModule::onCreate(WorkstationShell &form)
 {
     WorkstationContext &ctx = form.context();
     m_backend = createCaptureBackend(*ctx.params, ctx.station.root());
     UserPrompt *prompt = &form.prompt();
     QStatusBar *status = form.statusBar();
-    QObject::connect(m_backend.get(), &CaptureBackend::userMessage, &form,
+    QObject::connect(m_backend.get(), &CaptureBackend::userMessage, &form.events(),
                      [prompt](const QString &text, const QString &caption, CaptureMessageIcon icon) {
                          if (icon == CaptureMessageIcon::Information)
                              prompt->inform(caption, text);
@@ -69,12 +69,12 @@ void CaptureModule::onCreate(Tmainform &form)
     m_backend->openDevice();
 }
 
-void CaptureModule::onFirstShow(Tmainform &)
+void CaptureModule::onFirstShow(WorkstationShell &)
 {
     m_backend->startPreview();
 }
 
-void CaptureModule::onDestroy(Tmainform &)
+void CaptureModule::onDestroy(WorkstationShell &)
 {
     if (m_backend)
         m_backend->closeDevice();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkstationModule.h"
+#include "shell/WorkstationModule.h"
 
 #include <functional>
 #include <memory>
@@ -21,9 +21,9 @@ public:
     ~CaptureModule() override;
 
     QString moduleName() const override { return QStringLiteral("capture"); }
-    void onCreate(Tmainform &form) override;
-    void onFirstShow(Tmainform &form) override;
-    void onDestroy(Tmainform &form) override;
+    void onCreate(WorkstationShell &form) override;
+    void onFirstShow(WorkstationShell &form) override;
+    void onDestroy(WorkstationShell &form) override;
 
     CaptureBackend *backend() const { return m_backend.get(); }
     VideoPanel *panel() const { return m_panel; }

@@ -1,26 +1,28 @@
 #include "DatabaseModule.h"
 
-#include "CompanionManager.h"
 #include "ExternalProgram.h"
-#include "Tmainform.h"
-#include "UserPrompt.h"
-#include "cases/Tdm.h"
+#include "shell/CompanionManager.h"
+#include "shell/WorkstationShell.h"
+
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
+#include "shell/UserPrompt.h"
+#include <QAction>
 
 #include <QApplication>
 
 namespace usws {
 
-DatabaseModule::DatabaseModule(Tdm &dm, std::function<QString()> caseNumber)
+DatabaseModule::DatabaseModule(StationDatabase &dm, std::function<QString()> caseNumber)
     : m_dm(dm)
     , m_caseNumber(std::move(caseNumber))
 {}
 
-void DatabaseModule::onCreate(Tmainform &form)
+void DatabaseModule::onCreate(WorkstationShell &form)
 {
     UserPrompt *prompt = &form.prompt();
     if (ConnectionWatchdog *watchdog = m_dm.watchdog()) {
-        QObject::connect(watchdog, &ConnectionWatchdog::checkFailed, &form,
+        QObject::connect(watchdog, &ConnectionWatchdog::checkFailed, &form.events(),
                          [prompt](const QString &logTitle, const QString &message, const QString &error) {
                              appLog(logTitle, error);
                              prompt->warn(QStringLiteral("网络"), message);
@@ -28,11 +30,11 @@ void DatabaseModule::onCreate(Tmainform &form)
                              QApplication::exit(1);
                          });
     }
-    QObject::connect(&m_dm, &Tdm::connectionLost, &form,
-                     [prompt] { prompt->warn(QStringLiteral("数据库"), Tdm::connectionLostText()); });
+    QObject::connect(&m_dm, &StationDatabase::connectionLost, &form.events(),
+                     [prompt] { prompt->warn(QStringLiteral("数据库"), StationDatabase::connectionLostText()); });
 }
 
-void DatabaseModule::onFirstShow(Tmainform &form)
+void DatabaseModule::onFirstShow(WorkstationShell &form)
 {
     auto list = [](Result<QStringList> r, const QString &what) {
         if (!r) {
@@ -52,7 +54,7 @@ void DatabaseModule::onFirstShow(Tmainform &form)
     setUpExternalProgram(form, QStringLiteral("外部程序二"), s.externalProgram2.path, s.externalProgram2.caption);
 }
 
-void DatabaseModule::setUpExternalProgram(Tmainform &form, const QString &command, const QString &path,
+void DatabaseModule::setUpExternalProgram(WorkstationShell &form, const QString &command, const QString &path,
                                           const QString &caption)
 {
     QAction *action = form.command(command);
@@ -71,7 +73,7 @@ void DatabaseModule::setUpExternalProgram(Tmainform &form, const QString &comman
     });
 }
 
-void DatabaseModule::onExit(Tmainform &form)
+void DatabaseModule::onExit(WorkstationShell &form)
 {
     const QString room = form.context().settings.stringValue(keys::WorkRoomName);
     const Status st = m_dm.clearRoomStatus(room);

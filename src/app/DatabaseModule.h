@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkstationModule.h"
+#include "shell/WorkstationModule.h"
 
 #include <QStringList>
 
@@ -8,7 +8,7 @@
 
 namespace usws {
 
-class Tdm;
+class StationDatabase;
 
 // The main window's use of the data module: the pick lists and external
 // programs of the first showing, the room's designations at exit, and the
@@ -18,12 +18,12 @@ class DatabaseModule final : public WorkstationModule
 public:
     // `caseNumber` gives the case number of the case form (the external
     // programs' only argument).
-    DatabaseModule(Tdm &dm, std::function<QString()> caseNumber = {});
+    DatabaseModule(StationDatabase &dm, std::function<QString()> caseNumber = {});
 
     QString moduleName() const override { return QStringLiteral("database"); }
-    void onCreate(Tmainform &form) override;
-    void onFirstShow(Tmainform &form) override;
-    void onExit(Tmainform &form) override;
+    void onCreate(WorkstationShell &form) override;
+    void onFirstShow(WorkstationShell &form) override;
+    void onExit(WorkstationShell &form) override;
 
     // The lists read at the first showing, for the case form.
     const QStringList &doctors() const { return m_doctors; }
@@ -33,9 +33,10 @@ public:
     const QString &positiveNegativeDefault() const { return m_positiveNegative; }
 
 private:
-    void setUpExternalProgram(Tmainform &form, const QString &command, const QString &path, const QString &caption);
+    void setUpExternalProgram(WorkstationShell &form, const QString &command, const QString &path,
+                              const QString &caption);
 
-    Tdm &m_dm;
+    StationDatabase &m_dm;
     std::function<QString()> m_caseNumber;
     QStringList m_doctors;
     QStringList m_clinical;

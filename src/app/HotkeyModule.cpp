@@ -1,9 +1,12 @@
 #include "HotkeyModule.h"
 
-#include "Tmainform.h"
-#include "app/hotkeys/GlobalHotkeys.h"
-#include "app/ipc/IpcHost.h"
+#include "shell/WorkstationShell.h"
+
 #include "core/AppLog.h"
+#include "shell/hotkeys/GlobalHotkeys.h"
+#include "shell/ipc/IpcHost.h"
+#include <QAction>
+#include <QWidget>
 
 namespace usws {
 
@@ -12,27 +15,27 @@ HotkeyModule::HotkeyModule(GlobalHotkeys &hotkeys, IpcHost *ipc)
     , m_ipc(ipc)
 {}
 
-void HotkeyModule::onCreate(Tmainform &form)
+void HotkeyModule::onCreate(WorkstationShell &form)
 {
     const StartupSettings &s = form.context().settings;
-    m_hotkeys.setFallbackParent(&form);
+    m_hotkeys.setFallbackParent(form.dialogParent());
     const SettingRef keysById[] = {keys::CapHotkey, keys::ScanHotkey, keys::GpyHotkey, keys::QuickHouTaiHotkey};
     for (int id = 0; id < 4; ++id)
         m_hotkeys.registerKey(id, s.intValue(keysById[id]));
-    Tmainform *target = &form;
-    QObject::connect(&m_hotkeys, &GlobalHotkeys::activated, &form, [target](int id) { fire(*target, id); });
+    WorkstationShell *target = &form;
+    QObject::connect(&m_hotkeys, &GlobalHotkeys::activated, &form.events(), [target](int id) { fire(*target, id); });
     if (m_ipc)
         m_ipc->setHotkeyAction([target](int id) { return fire(*target, id) ? IpcReply::Handled : IpcReply::Refused; });
 }
 
-void HotkeyModule::onClose(Tmainform &)
+void HotkeyModule::onClose(WorkstationShell &)
 {
     m_hotkeys.unregisterAll();
     if (m_ipc)
         m_ipc->setHotkeyAction({});
 }
 
-bool HotkeyModule::fire(Tmainform &form, int id)
+bool HotkeyModule::fire(WorkstationShell &form, int id)
 {
     // Identifier 0 captures; the others belong to scanning, the document
     // camera and background capture.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkstationModule.h"
+#include "shell/WorkstationModule.h"
 
 namespace usws {
 
@@ -16,11 +16,11 @@ public:
     HotkeyModule(GlobalHotkeys &hotkeys, IpcHost *ipc);
 
     QString moduleName() const override { return QStringLiteral("hotkeys"); }
-    void onCreate(Tmainform &form) override;
-    void onClose(Tmainform &form) override;
+    void onCreate(WorkstationShell &form) override;
+    void onClose(WorkstationShell &form) override;
 
     // Runs the action of hot key `id`; false when nothing could run it.
-    static bool fire(Tmainform &form, int id);
+    static bool fire(WorkstationShell &form, int id);
 
 private:
     GlobalHotkeys &m_hotkeys;

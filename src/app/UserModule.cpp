@@ -1,28 +1,28 @@
 #include "UserModule.h"
 
-#include "Tmainform.h"
-#include "cases/Tdm.h"
-#include "users/LoginRunner.h"
-#include "users/TChangeUserForm.h"
+#include "cases/StationDatabase.h"
+#include "shell/WorkstationShell.h"
 #include "users/UserRepository.h"
+#include "users/ui/LoginRunner.h"
+#include "users/ui/SwitchUserDialog.h"
 
 #include <QLabel>
 
 namespace usws {
 
-UserModule::UserModule(Tdm &dm, TLoginQX user, std::function<QString()> openCaseNumber)
+UserModule::UserModule(StationDatabase &dm, LoggedInUser user, std::function<QString()> openCaseNumber)
     : m_dm(dm)
     , m_user(std::move(user))
     , m_openCaseNumber(std::move(openCaseNumber))
 {}
 
-void UserModule::onCreate(Tmainform &form)
+void UserModule::onCreate(WorkstationShell &form)
 {
-    Tmainform *window = &form;
+    WorkstationShell *window = &form;
     form.provideCommand(QStringLiteral("切换用户"), [this, window] {
         UserRepository users(*m_dm.mainconnect());
         const QString csid = m_openCaseNumber ? m_openCaseNumber() : QString();
-        if (std::optional<TLoginQX> next = runSwitchUser(users, m_user, csid, window)) {
+        if (std::optional<LoggedInUser> next = runSwitchUser(users, m_user, csid, window->dialogParent())) {
             m_user = *next;
             window->context().userName = m_user.UserName;
             window->context().staffNumber = m_user.StaffNumber;
@@ -39,12 +39,12 @@ void UserModule::markLoggedOut()
     usws::markLoggedOut(*m_dm.mainconnect(), m_user);
 }
 
-void UserModule::onExit(Tmainform &)
+void UserModule::onExit(WorkstationShell &)
 {
     markLoggedOut();
 }
 
-void UserModule::onClose(Tmainform &)
+void UserModule::onClose(WorkstationShell &)
 {
     markLoggedOut();
 }

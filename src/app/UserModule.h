@@ -1,13 +1,13 @@
 #pragma once
 
-#include "WorkstationModule.h"
-#include "users/TLoginQX.h"
+#include "shell/WorkstationModule.h"
+#include "users/LoggedInUser.h"
 
 #include <functional>
 
 namespace usws {
 
-class Tdm;
+class StationDatabase;
 
 // The logged-in user of the session: shown in the status bar, switched with
 // "切换用户", marked logged out when the program ends.
@@ -15,21 +15,21 @@ class UserModule final : public WorkstationModule
 {
 public:
     // `openCaseNumber` gives the case open in the form (switching keeps it locked).
-    UserModule(Tdm &dm, TLoginQX user, std::function<QString()> openCaseNumber = {});
+    UserModule(StationDatabase &dm, LoggedInUser user, std::function<QString()> openCaseNumber = {});
 
     QString moduleName() const override { return QStringLiteral("users"); }
-    void onCreate(Tmainform &form) override;
-    void onExit(Tmainform &form) override;
-    void onClose(Tmainform &form) override;
+    void onCreate(WorkstationShell &form) override;
+    void onExit(WorkstationShell &form) override;
+    void onClose(WorkstationShell &form) override;
 
-    const TLoginQX &user() const { return m_user; }
+    const LoggedInUser &user() const { return m_user; }
     void setOpenCaseNumber(std::function<QString()> openCaseNumber) { m_openCaseNumber = std::move(openCaseNumber); }
 
 private:
     void markLoggedOut();
 
-    Tdm &m_dm;
-    TLoginQX m_user;
+    StationDatabase &m_dm;
+    LoggedInUser m_user;
     std::function<QString()> m_openCaseNumber;
     bool m_loggedOut = false;
 };

@@ -1,6 +1,6 @@
 #include "EditorSettings.h"
 
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QHash>
 #include <QStringList>
@@ -87,7 +87,7 @@ void applyStyleText(QFont &font, const QString &text)
     font.setStrikeOut(text.contains(QLatin1String("fsStrikeOut")));
 }
 
-EditorFont readEditorFont(TSystemParams &params)
+EditorFont readEditorFont(ConfigStore &params)
 {
     const QString s = section(FontSection);
     EditorFont result;
@@ -99,7 +99,7 @@ EditorFont readEditorFont(TSystemParams &params)
     return result;
 }
 
-Status writeEditorFont(TSystemParams &params, const QTextCharFormat &selection, const QFont &fallback,
+Status writeEditorFont(ConfigStore &params, const QTextCharFormat &selection, const QFont &fallback,
                        const QColor &paletteText)
 {
     const QString s = section(FontSection);
@@ -131,7 +131,7 @@ Status writeEditorFont(TSystemParams &params, const QTextCharFormat &selection, 
     return params.save();
 }
 
-EditorColours readEditorColours(TSystemParams &params)
+EditorColours readEditorColours(ConfigStore &params)
 {
     const QString s = section(ColourSection);
     EditorColours result;
@@ -142,7 +142,7 @@ EditorColours readEditorColours(TSystemParams &params)
     return result;
 }
 
-Status writeEditorColours(TSystemParams &params, const QColor &findings, const QColor &conclusion,
+Status writeEditorColours(ConfigStore &params, const QColor &findings, const QColor &conclusion,
                           const QColor &paletteBase)
 {
     const QString s = section(ColourSection);

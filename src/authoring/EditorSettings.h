@@ -12,7 +12,7 @@ class QTextCharFormat;
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // The stored default font and background colours of the report editors.
 //
@@ -45,11 +45,11 @@ struct EditorFont
 
 // The default font of both editors (name "宋体", style "[]", colour
 // "clWindowText", size 14 when not stored).
-EditorFont readEditorFont(TSystemParams &params);
+EditorFont readEditorFont(ConfigStore &params);
 // Stores the font of `selection` (family, size, styles, colour) as the
 // default font and saves the settings file. `fallback` fills what the
 // selection's format does not say.
-Status writeEditorFont(TSystemParams &params, const QTextCharFormat &selection, const QFont &fallback,
+Status writeEditorFont(ConfigStore &params, const QTextCharFormat &selection, const QFont &fallback,
                        const QColor &paletteText);
 
 struct EditorColours
@@ -57,10 +57,10 @@ struct EditorColours
     std::optional<QColor> findings;   // none: the palette's base colour
     std::optional<QColor> conclusion; // none: the palette's base colour
 };
-EditorColours readEditorColours(TSystemParams &params);
+EditorColours readEditorColours(ConfigStore &params);
 // Stores both background colours; a colour equal to `paletteBase` is stored
 // as "clWindow". Saves the settings file.
-Status writeEditorColours(TSystemParams &params, const QColor &findings, const QColor &conclusion,
+Status writeEditorColours(ConfigStore &params, const QColor &findings, const QColor &conclusion,
                           const QColor &paletteBase);
 
 } // namespace EditorSettings

@@ -1,7 +1,7 @@
 #include "CaptureBackendFactory.h"
 
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 #include "gstreamer/GstCaptureBackend.h"
 #include "hdrgb/HdRgbBackend.h"
 #include "hdrgb/SimRgbEasy.h"
@@ -44,7 +44,7 @@ std::unique_ptr<CaptureBackend> createCaptureBackend(CaptureKind kind, const Cap
     return nullptr;
 }
 
-std::unique_ptr<CaptureBackend> createCaptureBackend(TSystemParams &params, const QString &stationDir, QObject *parent)
+std::unique_ptr<CaptureBackend> createCaptureBackend(ConfigStore &params, const QString &stationDir, QObject *parent)
 {
     const CaptureSettings settings = readCaptureSettings(params);
     std::unique_ptr<CaptureBackend> backend = createCaptureBackend(settings.kind(), settings, stationDir, parent);

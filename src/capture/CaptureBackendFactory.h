@@ -6,7 +6,7 @@
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // Creates the back-end for the kind stored in the settings, read once per run.
 // Vendor kinds get their simulator only when simulation is switched on;
@@ -15,7 +15,7 @@ class TSystemParams;
 // `params` must outlive the back-end (the main window owns both and closes
 // the back-end first); `stationDir` is where working files such as
 // "temp1.bmp" live.
-std::unique_ptr<CaptureBackend> createCaptureBackend(TSystemParams &params, const QString &stationDir,
+std::unique_ptr<CaptureBackend> createCaptureBackend(ConfigStore &params, const QString &stationDir,
                                                      QObject *parent = nullptr);
 
 // The same for given settings and kind (tests, the contract test over all kinds).

@@ -1,7 +1,7 @@
 #include "CaptureSettings.h"
 
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QtGlobal>
 
@@ -14,7 +14,7 @@ namespace {
 const QString Video = QStringLiteral("/config/video");
 const QString Sdk = QStringLiteral("/config/sdk3000");
 
-Sdk3000Overlay readOverlay(TSystemParams &p, bool textOverlay)
+Sdk3000Overlay readOverlay(ConfigStore &p, bool textOverlay)
 {
     Sdk3000Overlay o;
     // The two overlays use slightly different key spellings; both are kept as stored.
@@ -86,7 +86,7 @@ std::optional<int> sdk3000StandardCode(const QString &name)
     return std::nullopt;
 }
 
-CaptureSettings readCaptureSettings(TSystemParams &p)
+CaptureSettings readCaptureSettings(ConfigStore &p)
 {
     CaptureSettings s;
     s.kindValue = p.readIntegerOr(QString::fromLatin1(CaptureKeys::VideoCardSection),
@@ -168,7 +168,7 @@ QSize videoAreaSize(const CaptureSettings &s)
     return QSize(s.videoWindowWidth, int(std::lround(s.videoWindowWidth / aspects[choice])));
 }
 
-Status writeCaptureKindForNextStart(TSystemParams &params, CaptureKind kind)
+Status writeCaptureKindForNextStart(ConfigStore &params, CaptureKind kind)
 {
     const Status written = params.writeInteger(QString::fromLatin1(CaptureKeys::VideoCardSection),
                                                QString::fromLatin1(CaptureKeys::TypeKey), int(kind));

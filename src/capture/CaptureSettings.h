@@ -8,7 +8,7 @@
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // One overlay of the Sdk3000 card (text or date), as stored by its settings dialog.
 struct Sdk3000Overlay
@@ -97,7 +97,7 @@ inline constexpr char GstSourceKey[] = "gst_source";
 inline constexpr char SimulateEnvironment[] = "USWS_CAPTURE_SIMULATE";
 } // namespace CaptureKeys
 
-CaptureSettings readCaptureSettings(TSystemParams &params);
+CaptureSettings readCaptureSettings(ConfigStore &params);
 
 // "720x576" / "720 * 576": the first and the last three characters are the numbers.
 Result<QSize> parseSdk3000VideoSize(const QString &text);
@@ -109,6 +109,6 @@ std::optional<int> sdk3000StandardCode(const QString &name);
 QSize videoAreaSize(const CaptureSettings &settings);
 
 // Writes the back-end chosen in the menu; it takes effect at the next start.
-Status writeCaptureKindForNextStart(TSystemParams &params, CaptureKind kind);
+Status writeCaptureKindForNextStart(ConfigStore &params, CaptureKind kind);
 
 } // namespace usws

@@ -1,17 +1,17 @@
 #include "CaseSession.h"
 
-#include "Tdm.h"
+#include "StationDatabase.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 namespace usws {
 
-CaseSession::CaseSession(Tdm &dm, TSystemParams &params, QString roomName, QObject *parent)
+CaseSession::CaseSession(StationDatabase &dm, ConfigStore &params, QString roomName, QObject *parent)
     : QObject(parent)
     , m_dm(dm)
     , m_params(params)
     , m_room(std::move(roomName))
-    , m_rule(Tcsno::load(params))
+    , m_rule(CaseNumberRule::load(params))
 {}
 
 StorageRoots CaseSession::roots()
@@ -38,7 +38,7 @@ int CaseSession::drawCounter()
     Database *db = m_dm.mainconnect();
     if (!db) {
         // The counter still moves on, as with a refused command.
-        m_rule.Counter = Tcsno::nextCounter(m_rule.Counter);
+        m_rule.Counter = CaseNumberRule::nextCounter(m_rule.Counter);
         m_rule.saveCounter(m_params);
         return m_rule.Counter;
     }
@@ -50,7 +50,7 @@ Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, co
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Result<NewCaseOutcome>::failure(Tdm::connectFailedText());
+        return Result<NewCaseOutcome>::failure(StationDatabase::connectFailedText());
     NewCaseRequest request;
     request.kind = kind;
     request.roomName = m_room;
@@ -68,7 +68,7 @@ Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, co
             releaseLock(previous, userName);
         CurrentCaseId = made.value().id;
         CurrentCaseNumber = made.value().csid;
-        SavePath = made.value().paths;
+        folders = made.value().paths;
         SaveCount = 0;
     }
     NoCaseYet = false;
@@ -81,7 +81,7 @@ Status CaseSession::releaseLock(qint64 caseId, const QString &userName)
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Status::failure(Tdm::connectFailedText());
+        return Status::failure(StationDatabase::connectFailedText());
     // Only this user's lock: a case held by another user stays theirs.
     const Result<int> r = db->execAffected(
         QStringLiteral("UPDATE patient SET lock = 0, DOCuser = ' ' WHERE id = ? AND lock = 1 AND DOCuser = ?"),
@@ -97,7 +97,7 @@ Status CaseSession::designate(qint64 caseId, bool capture, bool writing)
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Status::failure(Tdm::connectFailedText());
+        return Status::failure(StationDatabase::connectFailedText());
     const Status s = CaseDesignations::designate(*db, m_room, caseId, capture, writing);
     if (!s)
         appLog(QStringLiteral("采集写报告状态"), s.error());
@@ -109,14 +109,14 @@ Status CaseSession::clearDesignations()
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Status::failure(Tdm::connectFailedText());
+        return Status::failure(StationDatabase::connectFailedText());
     const Status s = CaseDesignations::clearRoom(*db, m_room);
     if (!s)
         appLog(QStringLiteral("清除诊室工作状态"), s.error());
     else
         appLog(QStringLiteral("清除诊室工作状态"), m_room);
-    TcurrentCapPatientInfo = {};
-    TcurrentWritePatientINfo = {};
+    captureCase = {};
+    writingCase = {};
     Q_EMIT roomCasesChanged();
     return s;
 }
@@ -143,15 +143,15 @@ Status CaseSession::refreshRoomCases()
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Status::failure(Tdm::connectFailedText());
+        return Status::failure(StationDatabase::connectFailedText());
     const Result<RoomCases> cases = CaseDesignations::read(*db, m_room);
     if (!cases) {
         appLog(QStringLiteral("采集写报告状态"), cases.error());
         return Status::failure(cases.error());
     }
     const StorageRoots r = roots();
-    TcurrentCapPatientInfo = infoFor(cases.value().capture, r);
-    TcurrentWritePatientINfo = infoFor(cases.value().writing, r);
+    captureCase = infoFor(cases.value().capture, r);
+    writingCase = infoFor(cases.value().writing, r);
     Q_EMIT roomCasesChanged();
     return {};
 }
@@ -160,7 +160,7 @@ Result<QString> CaseSession::currentCaseFolder()
 {
     Database *db = m_dm.mainconnect();
     if (!db)
-        return Result<QString>::failure(Tdm::connectFailedText());
+        return Result<QString>::failure(StationDatabase::connectFailedText());
     if (CurrentCaseId <= 0)
         return Result<QString>::failure(QStringLiteral("没有打开的病例"));
     const Result<QVariant> stored =
@@ -171,7 +171,7 @@ Result<QString> CaseSession::currentCaseFolder()
     return resolveStoredPath(r.localImageRoot, r.serverImageRoot, stored.value().toString());
 }
 
-Status CaseSession::applyRule(const Tcsno &rule)
+Status CaseSession::applyRule(const CaseNumberRule &rule)
 {
     const Status valid = rule.validate();
     if (!valid)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CaseDesignations.h"
+#include "CaseFolderPaths.h"
+#include "CaseNumberRule.h"
 #include "NewCaseService.h"
-#include "TSavePath.h"
-#include "Tcsno.h"
 #include "core/Result.h"
 
 #include <QObject>
@@ -13,8 +13,8 @@
 
 namespace usws {
 
-class Tdm;
-class TSystemParams;
+class StationDatabase;
+class ConfigStore;
 
 // The room's capture case or writing case as the status strip shows it.
 struct PatientInfo
@@ -34,7 +34,7 @@ class CaseSession final : public QObject
 {
     Q_OBJECT
 public:
-    CaseSession(Tdm &dm, TSystemParams &params, QString roomName, QObject *parent = nullptr);
+    CaseSession(StationDatabase &dm, ConfigStore &params, QString roomName, QObject *parent = nullptr);
 
     // Case open in the form.
     qint64 CurrentCaseId = 0;
@@ -42,14 +42,14 @@ public:
     int CaseOpenCount = -1;
     int SaveCount = 0;
     bool NoCaseYet = true;
-    TSavePath SavePath;
+    CaseFolderPaths folders;
     // The room's designated cases.
-    PatientInfo TcurrentCapPatientInfo;
-    PatientInfo TcurrentWritePatientINfo;
+    PatientInfo captureCase;
+    PatientInfo writingCase;
 
-    Tcsno &rule() { return m_rule; }
+    CaseNumberRule &rule() { return m_rule; }
     const QString &roomName() const { return m_room; }
-    Tdm &dm() { return m_dm; }
+    StationDatabase &dm() { return m_dm; }
 
     // The storage roots as this station reaches them, read once from the
     // data module's rows and the station's mount settings.
@@ -71,14 +71,14 @@ public:
     // Designations by case id; both records are re-read afterwards.
     Status designate(qint64 caseId, bool capture, bool writing);
     Status clearDesignations();
-    // Re-reads TcurrentCapPatientInfo and TcurrentWritePatientINfo.
+    // Re-reads captureCase and writingCase.
     Status refreshRoomCases();
 
     // Local image folder of the case open in the form, read from its row.
     Result<QString> currentCaseFolder();
 
     // The rule dialog's confirmation and "初始化超声号".
-    Status applyRule(const Tcsno &rule);
+    Status applyRule(const CaseNumberRule &rule);
     Status resetCounter();
 
 Q_SIGNALS:
@@ -88,10 +88,10 @@ Q_SIGNALS:
 private:
     PatientInfo infoFor(const DesignatedCase &c, const StorageRoots &roots) const;
 
-    Tdm &m_dm;
-    TSystemParams &m_params;
+    StationDatabase &m_dm;
+    ConfigStore &m_params;
     QString m_room;
-    Tcsno m_rule;
+    CaseNumberRule m_rule;
     std::optional<StorageRoots> m_roots;
 };
 

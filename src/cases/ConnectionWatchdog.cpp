@@ -1,7 +1,7 @@
 #include "ConnectionWatchdog.h"
 
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QTcpSocket>
 
@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("/config/NetCheck");
 const QByteArray kEchoPayload = QByteArrayLiteral("usws-echo\r\n");
 } // namespace
 
-ConnectionWatchdog::Config ConnectionWatchdog::configFrom(TSystemParams &params)
+ConnectionWatchdog::Config ConnectionWatchdog::configFrom(ConfigStore &params)
 {
     Config c;
     c.checkEcho = params.readBool(kSection, QStringLiteral("B_CheckNetconect"), false);

@@ -9,7 +9,7 @@ class QTcpSocket;
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // Watches the way to the database server every few seconds with two optional
 // checks: an echo exchange with the server, and a TCP connection to the
@@ -32,7 +32,7 @@ public:
         int portTimeoutMs = 12000;
     };
 
-    static Config configFrom(TSystemParams &params);
+    static Config configFrom(ConfigStore &params);
 
     explicit ConnectionWatchdog(const Config &config, QObject *parent = nullptr);
     ~ConnectionWatchdog() override;

@@ -2,7 +2,7 @@
 
 #include "CaseDesignations.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QDir>
 
@@ -16,7 +16,7 @@ constexpr int kNumberRounds = 50;
 
 } // namespace
 
-NewCaseService::NewCaseService(Database &db, TSystemParams &params, Tcsno &rule)
+NewCaseService::NewCaseService(Database &db, ConfigStore &params, CaseNumberRule &rule)
     : m_db(db)
     , m_params(params)
     , m_rule(rule)
@@ -49,7 +49,7 @@ QString NewCaseService::folderFailedText()
 
 int NewCaseService::drawCounter()
 {
-    m_rule.Counter = Tcsno::nextCounter(m_rule.Counter);
+    m_rule.Counter = CaseNumberRule::nextCounter(m_rule.Counter);
     const Status s = m_rule.saveCounter(m_params);
     if (!s)
         appLog(QStringLiteral("超声号"), QStringLiteral("counter %1 not saved: %2").arg(m_rule.Counter).arg(s.error()));
@@ -57,7 +57,7 @@ int NewCaseService::drawCounter()
 }
 
 Result<qint64> NewCaseService::insertRow(const NewCaseRequest &request, const QString &csid, const QString &name,
-                                         const QDateTime &now, const TSavePath &paths)
+                                         const QDateTime &now, const CaseFolderPaths &paths)
 {
     const bool opened = opensCase(request.kind);
     // ON CONFLICT leaves the transaction usable on both engines: a taken
@@ -117,7 +117,7 @@ Result<NewCaseOutcome> NewCaseService::create(const NewCaseRequest &request, int
             if (round > 0)
                 drawn = drawCounter();
             const QString plain = m_rule.numberFor(out.examDate, drawn);
-            for (const QString &csid : {plain, Tcsno::withTimeSuffix(plain, out.examDate)}) {
+            for (const QString &csid : {plain, CaseNumberRule::withTimeSuffix(plain, out.examDate)}) {
                 const Result<qint64> id = insertRow(request, csid, out.name, out.examDate, out.paths);
                 if (!id)
                     return Status::failure(id.error());

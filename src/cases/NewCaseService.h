@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CaseFolderPaths.h"
+#include "CaseNumberRule.h"
 #include "Database.h"
-#include "TSavePath.h"
-#include "Tcsno.h"
 #include "core/Result.h"
 
 #include <QDateTime>
@@ -12,7 +12,7 @@
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // The new-case commands differ in the row's name, whether the case is opened
 // (locked for the user) and which designations it takes.
@@ -40,7 +40,7 @@ struct NewCaseOutcome
     QString csid;
     QString name;
     QDateTime examDate;
-    TSavePath paths;
+    CaseFolderPaths paths;
     bool folderCreated = false;
     QString folderError;
 };
@@ -56,7 +56,7 @@ struct NewCaseOutcome
 class NewCaseService
 {
 public:
-    NewCaseService(Database &db, TSystemParams &params, Tcsno &rule);
+    NewCaseService(Database &db, ConfigStore &params, CaseNumberRule &rule);
 
     static QString rowName(NewCaseKind kind);
     static bool opensCase(NewCaseKind kind) { return kind == NewCaseKind::Full || kind == NewCaseKind::WriteOnly; }
@@ -79,11 +79,11 @@ public:
 private:
     // Inserts the row for `csid`; 0 when the number is taken.
     Result<qint64> insertRow(const NewCaseRequest &request, const QString &csid, const QString &name,
-                             const QDateTime &now, const TSavePath &paths);
+                             const QDateTime &now, const CaseFolderPaths &paths);
 
     Database &m_db;
-    TSystemParams &m_params;
-    Tcsno &m_rule;
+    ConfigStore &m_params;
+    CaseNumberRule &m_rule;
 };
 
 } // namespace usws

@@ -1,6 +1,6 @@
 #include "SettingsCatalogue.h"
 
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -203,14 +203,14 @@ const SettingDef *findSetting(const QString &section, const QString &key)
     return nullptr;
 }
 
-void StartupSettings::readAll(TSystemParams &store)
+void StartupSettings::readAll(ConfigStore &store)
 {
     m_values.clear();
     for (const SettingDef &def : startupSettingsCatalogue()) {
         QVariant v;
         switch (def.type) {
         case SettingType::Bool:
-            v = store.readBool(def.section, def.key, TSystemParams::parseBool(def.defaultText, false));
+            v = store.readBool(def.section, def.key, ConfigStore::parseBool(def.defaultText, false));
             break;
         case SettingType::Int:
             v = store.readIntegerOr(def.section, def.key, def.defaultText.toInt());
@@ -234,7 +234,7 @@ QVariant StartupSettings::value(SettingRef ref) const
     if (const SettingDef *def = findSetting(section, key)) {
         switch (def->type) {
         case SettingType::Bool:
-            return TSystemParams::parseBool(def->defaultText, false);
+            return ConfigStore::parseBool(def->defaultText, false);
         case SettingType::Int:
             return def->defaultText.toInt();
         case SettingType::String:

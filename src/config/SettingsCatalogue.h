@@ -7,7 +7,7 @@
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 enum class SettingType { Bool, Int, String };
 
@@ -42,7 +42,7 @@ public:
     // Reads every catalogued setting. An integer that is not decimal text
     // takes its default and is logged, so one hand-edited value cannot stop
     // the program from starting.
-    void readAll(TSystemParams &store);
+    void readAll(ConfigStore &store);
 
     bool boolValue(SettingRef ref) const;
     int intValue(SettingRef ref) const;

@@ -1,4 +1,4 @@
-#include "NumberClassRule.h"
+#include "users/NumberClassRule.h"
 
 namespace usws {
 
@@ -7,7 +7,7 @@ QString greenChannelClass()
     return QStringLiteral("绿色通道");
 }
 
-NumberClassState applyNumberClassRule(const TLoginQX &user, const QStringList &classes, const QString &currentClass)
+NumberClassState applyNumberClassRule(const LoggedInUser &user, const QStringList &classes, const QString &currentClass)
 {
     NumberClassState state;
     state.classes = classes;

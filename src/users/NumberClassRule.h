@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TLoginQX.h"
+#include "LoggedInUser.h"
 
 #include <QStringList>
 
@@ -17,7 +17,8 @@ struct NumberClassState
 // "绿色通道" is offered (once) only with B_useGreenMethod; the name field is
 // enabled by B_EnableInputPname, and always for a green-channel case of a
 // user who may use that class.
-NumberClassState applyNumberClassRule(const TLoginQX &user, const QStringList &classes, const QString &currentClass);
+NumberClassState applyNumberClassRule(const LoggedInUser &user, const QStringList &classes,
+                                      const QString &currentClass);
 
 QString greenChannelClass(); // "绿色通道"
 

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "users/PasswordHash.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -1,7 +1,7 @@
-#include "UserRepository.h"
+#include "users/UserRepository.h"
 
-#include "PasswordHash.h"
 #include "core/AppLog.h"
+#include "users/PasswordHash.h"
 
 #include <QSqlRecord>
 
@@ -72,7 +72,7 @@ Result<std::optional<int>> UserRepository::staffNumberOf(const QString &name)
     return std::optional<int>(v.value().toInt());
 }
 
-Result<TLoginQX> UserRepository::loadUser(int staffNumber)
+Result<LoggedInUser> UserRepository::loadUser(int staffNumber)
 {
     QStringList cols = {QStringLiteral("姓名"), QStringLiteral("工号")};
     for (Right r : allRights())
@@ -82,8 +82,8 @@ Result<TLoginQX> UserRepository::loadUser(int staffNumber)
         m_db.exec(QStringLiteral("SELECT %1 FROM vusermanger WHERE 工号 = ?").arg(cols.join(QStringLiteral(", "))),
                   {staffNumber});
     if (!q)
-        return Result<TLoginQX>::failure(q.error());
-    TLoginQX user;
+        return Result<LoggedInUser>::failure(q.error());
+    LoggedInUser user;
     if (q.value().next()) {
         user.UserName = q.value().value(0).toString();
         user.StaffNumber = QString::number(q.value().value(1).toInt());
@@ -149,16 +149,16 @@ Status UserRepository::verify(const QString &staffText, const QString &name, con
     return {};
 }
 
-Result<TLoginQX> UserRepository::login(const QString &staffText, const QString &name, const QString &password)
+Result<LoggedInUser> UserRepository::login(const QString &staffText, const QString &name, const QString &password)
 {
     const Status ok = verify(staffText, name, password);
     if (!ok) {
         if (ok.error() == wrongPasswordText())
             appLog(kLoginTitle, QStringLiteral("密码错误 工号=%1").arg(staffForLog(staffText)));
-        return Result<TLoginQX>::failure(ok.error());
+        return Result<LoggedInUser>::failure(ok.error());
     }
     const int staff = *parseStaffNumber(staffText);
-    Result<TLoginQX> user = loadUser(staff);
+    Result<LoggedInUser> user = loadUser(staff);
     if (!user)
         return user;
     const Status marked = setLogined(staff, true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TLoginQX.h"
+#include "LoggedInUser.h"
 #include "cases/Database.h"
 #include "core/Result.h"
 
@@ -41,7 +41,7 @@ public:
 
     // The user record of a staff number; an unknown number gives an empty
     // record with StaffNumber "-1" and no rights.
-    Result<TLoginQX> loadUser(int staffNumber);
+    Result<LoggedInUser> loadUser(int staffNumber);
 
     // Checks staff number, name and password of one row. Fails with
     // enterNameText() or wrongPasswordText(); other failures are database
@@ -50,7 +50,7 @@ public:
 
     // verify(), then loads the user and marks it logged in. Failed attempts
     // are logged with the staff number, never the password.
-    Result<TLoginQX> login(const QString &staffText, const QString &name, const QString &password);
+    Result<LoggedInUser> login(const QString &staffText, const QString &name, const QString &password);
 
     Status setLogined(int staffNumber, bool on);
 

@@ -1,10 +1,10 @@
 // The main window with a real data module on SQLite: the exit command clears
 // this room's capture and writing designations only after "是".
 #include "app/DatabaseModule.h"
-#include "app/Tmainform.h"
-#include "app/UserPrompt.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
+#include "shell/MainWindow.h"
+#include "shell/UserPrompt.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void externalProgramItemsFromDatabaseSettings();
 
 private:
-    int designatedRows(Tdm &dm)
+    int designatedRows(StationDatabase &dm)
     {
         return dm.mainconnect()
             ->scalar(QStringLiteral("SELECT COUNT(*) FROM patient WHERE capReportstatus = 1 OR WeriteReportStatus = 1"))
@@ -61,12 +61,12 @@ void TstDatabaseModule::exitClearsRoomOnlyAfterYes()
     write(dir.filePath(QStringLiteral("config.xml")),
           "<config><DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"二室\"/>"
           "<MainForm><toolbar tuichu=\"True\"/></MainForm></config>");
-    TSystemParams params(dir.filePath(QStringLiteral("config.xml")));
+    ConfigStore params(dir.filePath(QStringLiteral("config.xml")));
     WorkstationContext context;
     context.station = StationPaths(dir.path());
     context.params = &params;
     context.settings.readAll(params);
-    Tdm dm(params, context.station);
+    StationDatabase dm(params, context.station);
     QVERIFY(dm.create(false).ok());
     for (const char *room : {"二室", "二室", "三室"}) {
         NewCaseRow row;
@@ -83,7 +83,7 @@ void TstDatabaseModule::exitClearsRoomOnlyAfterYes()
     QCOMPARE(designatedRows(dm), 3);
 
     AnsweringPrompt prompt;
-    Tmainform form(context, prompt);
+    MainWindow form(context, prompt);
     form.addModule(std::make_unique<DatabaseModule>(dm));
     form.createModules();
     form.show();
@@ -107,21 +107,21 @@ void TstDatabaseModule::externalProgramItemsFromDatabaseSettings()
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     write(program, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(out).toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TSystemParams params(dir.filePath(QStringLiteral("config.xml")));
+    ConfigStore params(dir.filePath(QStringLiteral("config.xml")));
     WorkstationContext context;
     context.station = StationPaths(dir.path());
     context.params = &params;
     context.settings.readAll(params);
     {
-        Tdm setup(params, context.station);
+        StationDatabase setup(params, context.station);
         QVERIFY(setup.create(false).ok());
         QVERIFY(setup.writeSettingItem(QStringLiteral("外部程序一"), program, QStringLiteral("影像浏览")).ok());
         QVERIFY(setup.writeSettingItem(QStringLiteral("外部程序二"), QString(), QStringLiteral("未配置")).ok());
     }
-    Tdm dm(params, context.station);
+    StationDatabase dm(params, context.station);
     QVERIFY(dm.create(false).ok());
     AnsweringPrompt prompt;
-    Tmainform form(context, prompt);
+    MainWindow form(context, prompt);
     form.addModule(std::make_unique<DatabaseModule>(dm, [] { return QStringLiteral("cs-2026-1"); }));
     form.createModules();
     form.show();

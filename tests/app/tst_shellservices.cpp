@@ -1,8 +1,8 @@
-#include "app/CompanionManager.h"
 #include "app/ExternalProgram.h"
-#include "app/ShareMount.h"
 #include "app/StationSetup.h"
 #include "core/AppLog.h"
+#include "shell/CompanionManager.h"
+#include "shell/ShareMount.h"
 
 #include <QDir>
 #include <QFile>

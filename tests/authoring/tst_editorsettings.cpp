@@ -1,7 +1,7 @@
 #include "authoring/EditorSettings.h"
 #include "authoring/ReportEditorLayout.h"
 
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,7 +114,7 @@ void tst_EditorSettings::styleText()
 void tst_EditorSettings::readFontDefaults()
 {
     QTemporaryDir dir;
-    TSystemParams params;
+    ConfigStore params;
     QVERIFY(params.loadFromFile(writeConfig(dir, "")).ok());
     const EditorSettings::EditorFont font = EditorSettings::readEditorFont(params);
     QCOMPARE(font.font.families().value(0), QStringLiteral("宋体"));
@@ -126,7 +126,7 @@ void tst_EditorSettings::readFontDefaults()
 void tst_EditorSettings::readStoredFont()
 {
     QTemporaryDir dir;
-    TSystemParams params;
+    ConfigStore params;
     QVERIFY(params
                 .loadFromFile(writeConfig(dir, "<Font name=\"黑体\" style=\"[fsItalic,fsUnderline]\" "
                                                "color=\"$000000FF\" Size=\"18\"/>"))
@@ -145,7 +145,7 @@ void tst_EditorSettings::writeFontFromSelection()
     QTemporaryDir dir;
     const QString path = writeConfig(dir, "");
     {
-        TSystemParams params;
+        ConfigStore params;
         QVERIFY(params.loadFromFile(path).ok());
         QTextCharFormat selection;
         selection.setFontFamilies({QStringLiteral("楷体")});
@@ -155,7 +155,7 @@ void tst_EditorSettings::writeFontFromSelection()
         const QFont fallback(QStringLiteral("宋体"), 12);
         QVERIFY(EditorSettings::writeEditorFont(params, selection, fallback, Qt::black).ok());
     }
-    TSystemParams reread;
+    ConfigStore reread;
     QVERIFY(reread.loadFromFile(path).ok());
     const QString s = QString::fromLatin1(EditorSettings::FontSection);
     QCOMPARE(reread.readString(s, QStringLiteral("name"), {}), QStringLiteral("楷体"));
@@ -164,7 +164,7 @@ void tst_EditorSettings::writeFontFromSelection()
     QCOMPARE(reread.readString(s, QStringLiteral("Size"), {}), QStringLiteral("12"));
 
     // The palette's own text colour is stored as the system colour.
-    TSystemParams params;
+    ConfigStore params;
     QVERIFY(params.loadFromFile(path).ok());
     QVERIFY(
         EditorSettings::writeEditorFont(params, QTextCharFormat(), QFont(QStringLiteral("宋体"), 14), Qt::black).ok());
@@ -175,12 +175,12 @@ void tst_EditorSettings::editorColours()
 {
     QTemporaryDir dir;
     const QString path = writeConfig(dir, "");
-    TSystemParams params;
+    ConfigStore params;
     QVERIFY(params.loadFromFile(path).ok());
     EditorSettings::EditorColours colours = EditorSettings::readEditorColours(params);
     QVERIFY(!colours.findings && !colours.conclusion);
     QVERIFY(EditorSettings::writeEditorColours(params, QColor(255, 251, 240), Qt::white, Qt::white).ok());
-    TSystemParams reread;
+    ConfigStore reread;
     QVERIFY(reread.loadFromFile(path).ok());
     const QString s = QString::fromLatin1(EditorSettings::ColourSection);
     QCOMPARE(reread.readString(s, QStringLiteral("sj_color"), {}), QStringLiteral("clCream"));

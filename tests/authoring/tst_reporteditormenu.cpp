@@ -1,5 +1,5 @@
-#include "authoring/ReportEditorMenu.h"
-#include "authoring/ReportRichEdit.h"
+#include "authoring/ui/ReportEditorMenu.h"
+#include "authoring/ui/ReportRichEdit.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "authoring/ReportFormatToolBar.h"
-#include "authoring/ReportRichEdit.h"
+#include "authoring/ui/ReportFormatToolBar.h"
+#include "authoring/ui/ReportRichEdit.h"
 
 #include <QComboBox>
 #include <QSignalSpy>

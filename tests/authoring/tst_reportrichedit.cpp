@@ -1,5 +1,5 @@
-#include "authoring/ReportRichEdit.h"
 #include "authoring/RtfCodec.h"
+#include "authoring/ui/ReportRichEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "capture/CaptureBackend.h"
 #include "hdrgb/HdRgbBackend.h"
 #include "hdrgb/SimRgbEasy.h"
 #include "okseries/OkBackend.h"

@@ -1,4 +1,4 @@
-#include "CaptureBackendFactory.h"
+#include "capture/CaptureBackendFactory.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "CaptureSettings.h"
-#include "core/SystemParams.h"
+#include "capture/CaptureSettings.h"
+#include "core/ConfigStore.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,14 +25,14 @@ private Q_SLOTS:
 
 namespace {
 
-TSystemParams storeWith(const QString &dir, const QString &xml)
+ConfigStore storeWith(const QString &dir, const QString &xml)
 {
     const QString path = dir + QStringLiteral("/config.xml");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(xml.toUtf8());
     file.close();
-    TSystemParams params;
+    ConfigStore params;
     params.loadFromFile(path);
     return params;
 }
@@ -42,7 +42,7 @@ TSystemParams storeWith(const QString &dir, const QString &xml)
 void TestCaptureSettings::readsDefaultsFromEmptyStore()
 {
     QTemporaryDir dir;
-    TSystemParams params = storeWith(dir.path(), QStringLiteral("<?xml version=\"1.0\"?><config/>"));
+    ConfigStore params = storeWith(dir.path(), QStringLiteral("<?xml version=\"1.0\"?><config/>"));
     const CaptureSettings s = readCaptureSettings(params);
     QCOMPARE(s.kind(), CaptureKind::Vt220);
     QCOMPARE(s.imageWidth, 768);
@@ -59,7 +59,7 @@ void TestCaptureSettings::readsDefaultsFromEmptyStore()
 void TestCaptureSettings::readsStoredValues()
 {
     QTemporaryDir dir;
-    TSystemParams params =
+    ConfigStore params =
         storeWith(dir.path(),
                   QStringLiteral("<?xml version=\"1.0\"?><config>"
                                  "<VideoCard type=\"3\" simulate=\"True\"/>"
@@ -154,9 +154,9 @@ void TestCaptureSettings::sdkStandardCode()
 void TestCaptureSettings::chosenKindIsSavedForNextStart()
 {
     QTemporaryDir dir;
-    TSystemParams params = storeWith(dir.path(), QStringLiteral("<?xml version=\"1.0\"?><config/>"));
+    ConfigStore params = storeWith(dir.path(), QStringLiteral("<?xml version=\"1.0\"?><config/>"));
     QVERIFY(writeCaptureKindForNextStart(params, CaptureKind::HdRgb).ok());
-    TSystemParams reread;
+    ConfigStore reread;
     QVERIFY(reread.loadFromFile(dir.path() + QStringLiteral("/config.xml")).ok());
     QCOMPARE(readCaptureSettings(reread).kind(), CaptureKind::HdRgb);
 }

@@ -1,9 +1,9 @@
-#include "CaptureBackendFactory.h"
-#include "FullScreenVideoWindow.h"
-#include "VideoInputSelector.h"
-#include "VideoPanel.h"
-#include "VideoPanelMenu.h"
-#include "core/SystemParams.h"
+#include "capture/CaptureBackendFactory.h"
+#include "capture/ui/FullScreenVideoWindow.h"
+#include "capture/ui/VideoInputSelector.h"
+#include "capture/ui/VideoPanel.h"
+#include "capture/ui/VideoPanelMenu.h"
+#include "core/ConfigStore.h"
 #include "vt220/SimVtImage.h"
 #include "vt220/Vt220Backend.h"
 
@@ -33,13 +33,13 @@ CaptureSettings testSourceSettings()
     return s;
 }
 
-TSystemParams emptyStore(const QString &dir)
+ConfigStore emptyStore(const QString &dir)
 {
     QFile file(dir + QStringLiteral("/config.xml"));
     file.open(QIODevice::WriteOnly);
     file.write("<?xml version=\"1.0\"?><config><VideoCard type=\"3\"/></config>");
     file.close();
-    TSystemParams params;
+    ConfigStore params;
     params.loadFromFile(dir + QStringLiteral("/config.xml"));
     return params;
 }
@@ -117,7 +117,7 @@ void TestCaptureUi::fullScreenWindowFollowsBackend()
 void TestCaptureUi::menuEntries()
 {
     QTemporaryDir dir;
-    TSystemParams params = emptyStore(dir.path());
+    ConfigStore params = emptyStore(dir.path());
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
     QWidget host;
     VideoPanelMenu menu(backend.get(), &params, {}, &host);
@@ -206,7 +206,7 @@ void TestCaptureUi::choosingBackend()
     QFETCH(QString, caption);
     QFETCH(int, icon);
     QTemporaryDir dir;
-    TSystemParams params = emptyStore(dir.path());
+    ConfigStore params = emptyStore(dir.path());
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
     QList<Shown> shown;
     QStringList askedRights;
@@ -228,7 +228,7 @@ void TestCaptureUi::choosingBackend()
         QCOMPARE(int(shown.first().icon), icon);
         QCOMPARE(askedRights, QStringList{QStringLiteral("B_SysSetup")});
     }
-    TSystemParams reread;
+    ConfigStore reread;
     QVERIFY(reread.loadFromFile(dir.path() + QStringLiteral("/config.xml")).ok());
     QCOMPARE(readCaptureSettings(reread).kindValue, storedKind);
     // The running back-end stays, and so does the tick.

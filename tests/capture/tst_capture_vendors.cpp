@@ -1,6 +1,6 @@
-#include "BitmapFile.h"
-#include "CaptureBackendFactory.h"
 #include "VendorRig.h"
+#include "capture/BitmapFile.h"
+#include "capture/CaptureBackendFactory.h"
 #include "sim/SimulatedBoard.h"
 
 #include <QSignalSpy>

@@ -8,11 +8,11 @@
 #include "cases/DemoSeed.h"
 #include "cases/Migrations.h"
 #include "cases/Schema.h"
+#include "cases/StationDatabase.h"
 #include "cases/StoredProcedures.h"
-#include "cases/Tdm.h"
 #include "core/AppLog.h"
+#include "core/ConfigStore.h"
 #include "core/StationPaths.h"
-#include "core/SystemParams.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,7 +52,7 @@ struct StationFixture
 
     QTemporaryDir dir;
     StationPaths station;
-    TSystemParams params;
+    ConfigStore params;
     FreshDatabase database;
 };
 
@@ -113,13 +113,13 @@ public:
 private:
     Engine m_engine;
 
-    std::unique_ptr<Tdm> startedTdm(StationFixture &fx)
+    std::unique_ptr<StationDatabase> startedStationDatabase(StationFixture &fx)
     {
-        auto tdm = std::make_unique<Tdm>(fx.params, fx.station);
-        const Status s = tdm->create(false);
+        auto stationDb = std::make_unique<StationDatabase>(fx.params, fx.station);
+        const Status s = stationDb->create(false);
         if (!s)
             qWarning() << "create failed:" << s.error() << fx.logText();
-        return s ? std::move(tdm) : nullptr;
+        return s ? std::move(stationDb) : nullptr;
     }
 
 private Q_SLOTS:
@@ -131,9 +131,9 @@ private Q_SLOTS:
         USWS_REQUIRE_DB(fx.database);
         QStringList first;
         {
-            auto tdm = startedTdm(fx);
-            QVERIFY(tdm);
-            Database &db = *tdm->mainconnect();
+            auto stationDb = startedStationDatabase(fx);
+            QVERIFY(stationDb);
+            Database &db = *stationDb->mainconnect();
             for (const char *name : {"patient", "csdoctor", "vusermanger", "usis_role", "shenqingdoc", "临床诊断",
                                      "辅助诊断", "设备型号", "ExFieldItemLst", "ServerImagePath", "JcResult", "tmpcap"})
                 QVERIFY2(Schema::hasTable(db, QString::fromUtf8(name)), name);
@@ -146,12 +146,12 @@ private Q_SLOTS:
             QVERIFY(
                 db.execAffected(QStringLiteral("INSERT INTO 设备型号 (设备型号) VALUES (?)"), {QStringLiteral("X")}));
         }
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        Database &db = *tdm->mainconnect();
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        Database &db = *stationDb->mainconnect();
         QCOMPARE(schemaSnapshot(db), first);
         QCOMPARE(countRows(db, QStringLiteral("SELECT COUNT(*) FROM usws_schema_version")), Migrations::steps().size());
-        QCOMPARE(tdm->deviceModels().value(), QStringList{QStringLiteral("X")});
+        QCOMPARE(stationDb->deviceModels().value(), QStringList{QStringLiteral("X")});
     }
 
     void migrationStepRunsOnceAndKeepsData()
@@ -222,20 +222,20 @@ private Q_SLOTS:
         QFETCH(QString, second);
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        QVERIFY(tdm->writeSetting(QStringLiteral("other"), QStringLiteral("keep")));
-        QCOMPARE(tdm->readSetting(name), QString());
-        QVERIFY(tdm->writeSetting(name, first));
-        QCOMPARE(tdm->readSetting(name), first);
-        QVERIFY(tdm->writeSetting(name, second));
-        QCOMPARE(tdm->readSetting(name), second);
-        QCOMPARE(countRows(*tdm->mainconnect(),
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->writeSetting(QStringLiteral("other"), QStringLiteral("keep")));
+        QCOMPARE(stationDb->readSetting(name), QString());
+        QVERIFY(stationDb->writeSetting(name, first));
+        QCOMPARE(stationDb->readSetting(name), first);
+        QVERIFY(stationDb->writeSetting(name, second));
+        QCOMPARE(stationDb->readSetting(name), second);
+        QCOMPARE(countRows(*stationDb->mainconnect(),
                            QStringLiteral("SELECT COUNT(*) FROM ExFieldItemLst WHERE ExFieldName = ?"), {name}),
                  1);
-        QCOMPARE(tdm->readSetting(QStringLiteral("other")), QStringLiteral("keep"));
-        QVERIFY(tdm->writeSettingItem(name, second, QStringLiteral("项目'名")));
-        QCOMPARE(tdm->readSettingItemName(name), QStringLiteral("项目'名"));
+        QCOMPARE(stationDb->readSetting(QStringLiteral("other")), QStringLiteral("keep"));
+        QVERIFY(stationDb->writeSettingItem(name, second, QStringLiteral("项目'名")));
+        QCOMPARE(stationDb->readSettingItemName(name), QStringLiteral("项目'名"));
     }
 
     void startSettings()
@@ -243,22 +243,22 @@ private Q_SLOTS:
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
         {
-            auto tdm = startedTdm(fx);
-            QVERIFY(tdm);
-            QCOMPARE(tdm->settings().todayListNameColumn, 1);
-            QCOMPARE(tdm->settings().examPartWidth, 15);
-            QCOMPARE(tdm->positiveNegativeDefault(), QStringLiteral("阳性"));
-            QVERIFY(tdm->writeSetting(QStringLiteral("检查部位宽度"), QStringLiteral("abc")));
-            QVERIFY(tdm->writeSetting(QStringLiteral("工作列表检查部位宽度"), QStringLiteral("22")));
-            QVERIFY(tdm->writeSetting(QStringLiteral("当日列表姓名列所在序号"), QStringLiteral("3")));
-            QVERIFY(tdm->writeSetting(QStringLiteral("打印时部位为空时警告提示"), QStringLiteral("是")));
-            QVERIFY(tdm->writeSetting(QStringLiteral("阴阳性默认值"), QStringLiteral("阴性")));
-            QVERIFY(tdm->writeSettingItem(QStringLiteral("外部程序一"), QStringLiteral("/opt/tool/run"),
-                                          QStringLiteral("心电查看")));
+            auto stationDb = startedStationDatabase(fx);
+            QVERIFY(stationDb);
+            QCOMPARE(stationDb->settings().todayListNameColumn, 1);
+            QCOMPARE(stationDb->settings().examPartWidth, 15);
+            QCOMPARE(stationDb->positiveNegativeDefault(), QStringLiteral("阳性"));
+            QVERIFY(stationDb->writeSetting(QStringLiteral("检查部位宽度"), QStringLiteral("abc")));
+            QVERIFY(stationDb->writeSetting(QStringLiteral("工作列表检查部位宽度"), QStringLiteral("22")));
+            QVERIFY(stationDb->writeSetting(QStringLiteral("当日列表姓名列所在序号"), QStringLiteral("3")));
+            QVERIFY(stationDb->writeSetting(QStringLiteral("打印时部位为空时警告提示"), QStringLiteral("是")));
+            QVERIFY(stationDb->writeSetting(QStringLiteral("阴阳性默认值"), QStringLiteral("阴性")));
+            QVERIFY(stationDb->writeSettingItem(QStringLiteral("外部程序一"), QStringLiteral("/opt/tool/run"),
+                                                QStringLiteral("心电查看")));
         }
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        const DbSettings &s = tdm->settings();
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        const DbSettings &s = stationDb->settings();
         QCOMPARE(s.examPartWidth, 15);
         QVERIFY(fx.logText().contains(QStringLiteral("检查部位宽度")));
         QCOMPARE(s.workListExamPartWidth, 22);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(s.externalProgram1.caption, QStringLiteral("心电查看"));
         QCOMPARE(s.externalProgram1.path, QStringLiteral("/opt/tool/run"));
         QCOMPARE(s.externalProgram2.path, QString());
-        QCOMPARE(tdm->positiveNegativeDefault(), QStringLiteral("阴性"));
+        QCOMPARE(stationDb->positiveNegativeDefault(), QStringLiteral("阴性"));
     }
 
     void newCaseInsertRoundTrips_data()
@@ -290,16 +290,16 @@ private Q_SLOTS:
         QFETCH(QString, csid);
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        const Result<qint64> first = tdm->insertNewCase(sampleCase(QStringLiteral("FIRST")));
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        const Result<qint64> first = stationDb->insertNewCase(sampleCase(QStringLiteral("FIRST")));
         QVERIFY2(first, qPrintable(first.error()));
         const NewCaseRow row = sampleCase(csid, name);
-        const Result<qint64> id = tdm->insertNewCase(row);
+        const Result<qint64> id = stationDb->insertNewCase(row);
         QVERIFY2(id, qPrintable(id.error()));
         QVERIFY(id.value() > first.value());
 
-        Result<QSqlQuery> q = tdm->mainconnect()->exec(
+        Result<QSqlQuery> q = stationDb->mainconnect()->exec(
             QStringLiteral("SELECT csid, name, sex, age, ageunit, imagepath, WorkRoomName, baogaoriqi, jianchadoc, "
                            "baogaodoc, shebeixinghao, money, lock FROM patient WHERE id = ?"),
             {id.value()});
@@ -319,9 +319,9 @@ private Q_SLOTS:
         QCOMPARE(q.value().value(11).toDouble(), 0.0);
         QCOMPARE(q.value().value(12).toInt(), 0);
         q.value().finish();
-        QCOMPARE(countRows(*tdm->mainconnect(), QStringLiteral("SELECT COUNT(*) FROM patient")), 2);
+        QCOMPARE(countRows(*stationDb->mainconnect(), QStringLiteral("SELECT COUNT(*) FROM patient")), 2);
         // Date ranges compare as values on both engines.
-        QCOMPARE(countRows(*tdm->mainconnect(),
+        QCOMPARE(countRows(*stationDb->mainconnect(),
                            QStringLiteral("SELECT COUNT(*) FROM patient WHERE baogaoriqi >= ? AND baogaoriqi < ?"),
                            {QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QDateTime(QDate(2024, 3, 6), QTime(0, 0))}),
                  2);
@@ -331,17 +331,18 @@ private Q_SLOTS:
     {
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        QVERIFY(tdm->insertNewCase(sampleCase(QStringLiteral("DUP-1"))));
-        const Result<qint64> again = tdm->insertNewCase(sampleCase(QStringLiteral("DUP-1"), QStringLiteral("李四")));
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("DUP-1"))));
+        const Result<qint64> again =
+            stationDb->insertNewCase(sampleCase(QStringLiteral("DUP-1"), QStringLiteral("李四")));
         QVERIFY(!again);
         QVERIFY2(again.error().contains(QStringLiteral("duplicate key")), qPrintable(again.error()));
-        QCOMPARE(countRows(*tdm->mainconnect(), QStringLiteral("SELECT COUNT(*) FROM patient WHERE csid = ?"),
+        QCOMPARE(countRows(*stationDb->mainconnect(), QStringLiteral("SELECT COUNT(*) FROM patient WHERE csid = ?"),
                            {QStringLiteral("DUP-1")}),
                  1);
         // The connection stays usable after the failed transaction.
-        QVERIFY(tdm->insertNewCase(sampleCase(QStringLiteral("DUP-2"))));
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("DUP-2"))));
     }
 
     void lockStatus_data()
@@ -365,17 +366,17 @@ private Q_SLOTS:
         QFETCH(bool, locked);
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
         if (present) {
-            QVERIFY(tdm->insertNewCase(sampleCase(QStringLiteral("L'1"))));
-            QVERIFY(tdm->mainconnect()->execAffected(
+            QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("L'1"))));
+            QVERIFY(stationDb->mainconnect()->execAffected(
                 QStringLiteral("UPDATE patient SET capReportstatus = ?, WeriteReportStatus = ?, LastEditRoom = ?, "
                                "LastEditDate = ? WHERE csid = ?"),
                 {cap, write, QStringLiteral("二诊室"), QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)),
                  QStringLiteral("L'1")}));
         }
-        const Result<CaseLockStatus> status = tdm->lockStatus(QStringLiteral("L'1"));
+        const Result<CaseLockStatus> status = stationDb->lockStatus(QStringLiteral("L'1"));
         QVERIFY2(status, qPrintable(status.error()));
         QCOMPARE(status.value().locked, locked);
         QCOMPARE(status.value().text,
@@ -387,9 +388,9 @@ private Q_SLOTS:
     {
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        Database &db = *tdm->mainconnect();
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        Database &db = *stationDb->mainconnect();
         struct Row
         {
             const char *csid;
@@ -403,7 +404,7 @@ private Q_SLOTS:
                             {"R4", "二诊室", true, true},
                             {"R5", "一诊室'; --", true, true}};
         for (const Row &r : rows) {
-            const Result<qint64> id = tdm->insertNewCase(sampleCase(QString::fromUtf8(r.csid)));
+            const Result<qint64> id = stationDb->insertNewCase(sampleCase(QString::fromUtf8(r.csid)));
             QVERIFY(id);
             QVERIFY(CaseDesignations::designate(db, QString::fromUtf8(r.room), id.value(), r.cap, r.write));
         }
@@ -418,7 +419,7 @@ private Q_SLOTS:
                            QStringLiteral("SELECT capReportstatus + WeriteReportStatus FROM patient WHERE csid = ?"),
                            {QStringLiteral("R4")}),
                  2);
-        QVERIFY(tdm->clearRoomStatus(QStringLiteral("二诊室")));
+        QVERIFY(stationDb->clearRoomStatus(QStringLiteral("二诊室")));
         QVERIFY(fx.logText().contains(QStringLiteral("清除诊室工作状态")));
         QCOMPARE(countRows(db, flagged), 1);
         // A room with nothing designated releases nothing.
@@ -447,12 +448,12 @@ private Q_SLOTS:
         constexpr int perStation = 25;
         QStringList errors[2];
         auto work = [&](int station) {
-            TSystemParams params;
+            ConfigStore params;
             params.loadFromFile(fx.station.configFile());
             params.writeString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"),
                                QStringLiteral("main.udl"));
-            Tdm tdm(params, fx.station);
-            const Status created = tdm.create(false);
+            StationDatabase stationDb(params, fx.station);
+            const Status created = stationDb.create(false);
             if (!created) {
                 errors[station] << created.error() << fx.logText();
                 return;
@@ -461,15 +462,16 @@ private Q_SLOTS:
             for (int i = 0; i < perStation; ++i) {
                 NewCaseRow row = sampleCase(QStringLiteral("C%1-%2").arg(station).arg(i));
                 row.workRoomName = room;
-                const Result<qint64> id = tdm.insertNewCase(row);
+                const Result<qint64> id = stationDb.insertNewCase(row);
                 if (!id)
                     errors[station] << id.error();
                 if (id) {
-                    const Status mark = CaseDesignations::designate(*tdm.mainconnect(), room, id.value(), true, true);
+                    const Status mark =
+                        CaseDesignations::designate(*stationDb.mainconnect(), room, id.value(), true, true);
                     if (!mark)
                         errors[station] << mark.error();
                 }
-                const Status cleared = tdm.clearRoomStatus(room);
+                const Status cleared = stationDb.clearRoomStatus(room);
                 if (!cleared)
                     errors[station] << cleared.error();
             }
@@ -497,9 +499,9 @@ private Q_SLOTS:
     {
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        Database &db = *tdm->mainconnect();
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        Database &db = *stationDb->mainconnect();
         QVERIFY(db.execAffected(QStringLiteral("INSERT INTO csdoctor (姓名, 工号, 密码, displayIndex) VALUES "
                                                "(?, 2, 'secret-b', 2), (?, 1, 'secret-a', 1)"),
                                 {QStringLiteral("乙医生"), QStringLiteral("甲医生")}));
@@ -510,10 +512,11 @@ private Q_SLOTS:
             db.execAffected(QStringLiteral("INSERT INTO 辅助诊断 (辅助诊断) VALUES (?)"), {QStringLiteral("复查")}));
         QVERIFY(
             db.execAffected(QStringLiteral("INSERT INTO 设备型号 (设备型号) VALUES (?)"), {QStringLiteral("DEMO-2")}));
-        QCOMPARE(tdm->doctorNames().value(), (QStringList{QStringLiteral("甲医生"), QStringLiteral("乙医生")}));
-        QCOMPARE(tdm->clinicalDiagnoses().value(), (QStringList{QStringLiteral("肝囊肿"), QStringLiteral("胆结石")}));
-        QCOMPARE(tdm->auxiliaryDiagnoses().value(), QStringList{QStringLiteral("复查")});
-        QCOMPARE(tdm->deviceModels().value(), QStringList{QStringLiteral("DEMO-2")});
+        QCOMPARE(stationDb->doctorNames().value(), (QStringList{QStringLiteral("甲医生"), QStringLiteral("乙医生")}));
+        QCOMPARE(stationDb->clinicalDiagnoses().value(),
+                 (QStringList{QStringLiteral("肝囊肿"), QStringLiteral("胆结石")}));
+        QCOMPARE(stationDb->auxiliaryDiagnoses().value(), QStringList{QStringLiteral("复查")});
+        QCOMPARE(stationDb->deviceModels().value(), QStringList{QStringLiteral("DEMO-2")});
         // The view of users carries rights, never passwords.
         QVERIFY(!Schema::hasColumn(db, QStringLiteral("vusermanger"), QStringLiteral("密码")));
         QVERIFY(!Schema::hasColumn(db, QStringLiteral("vusermanger"), QStringLiteral("SecondPwd")));
@@ -550,12 +553,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(content);
         }
-        Tdm tdm(fx.params, fx.station);
-        const Status s = tdm.create(false);
+        StationDatabase stationDb(fx.params, fx.station);
+        const Status s = stationDb.create(false);
         QVERIFY(!s);
         QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
-        QVERIFY(tdm.isDisconnected());
-        QVERIFY(!tdm.mainconnect());
+        QVERIFY(stationDb.isDisconnected());
+        QVERIFY(!stationDb.mainconnect());
         const QString log = fx.logText();
         QVERIFY2(log.contains(logged), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("TopSecret9")));
@@ -571,8 +574,8 @@ private Q_SLOTS:
         const LinkFile bad = LinkFile::postgres(good.dataSource(), good.port(), good.catalog(), good.user(),
                                                 QStringLiteral("Wrong;Pass\"word"));
         QVERIFY(writeLinkFile(fx.station.file(QStringLiteral("main.udl")), bad));
-        Tdm tdm(fx.params, fx.station);
-        const Status s = tdm.create(false);
+        StationDatabase stationDb(fx.params, fx.station);
+        const Status s = stationDb.create(false);
         QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
         const QString log = fx.logText();
         QVERIFY(log.contains(QStringLiteral("cannot open PostgreSQL")));
@@ -585,11 +588,11 @@ private Q_SLOTS:
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
         {
-            auto tdm = startedTdm(fx);
-            QVERIFY(tdm);
-            QVERIFY(!tdm->modconnect());
-            QVERIFY(tdm->startWarnings().isEmpty());
-            QVERIFY(!tdm->openTemplateConnection(QStringLiteral("ThirdModConnect")));
+            auto stationDb = startedStationDatabase(fx);
+            QVERIFY(stationDb);
+            QVERIFY(!stationDb->modconnect());
+            QVERIFY(stationDb->startWarnings().isEmpty());
+            QVERIFY(!stationDb->openTemplateConnection(QStringLiteral("ThirdModConnect")));
         }
         // A wrong model.udl: the message, and the program goes on.
         const QString modelPath = fx.station.file(QStringLiteral("model.udl"));
@@ -599,24 +602,24 @@ private Q_SLOTS:
             f.write("Provider=Jet;Data Source=x.mdb");
         }
         {
-            auto tdm = startedTdm(fx);
-            QVERIFY(tdm);
-            QVERIFY(!tdm->modconnect());
-            QCOMPARE(tdm->startWarnings(),
+            auto stationDb = startedStationDatabase(fx);
+            QVERIFY(stationDb);
+            QVERIFY(!stationDb->modconnect());
+            QCOMPARE(stationDb->startWarnings(),
                      QStringList{QStringLiteral("模板路径不正确!请检查") + QDir::toNativeSeparators(modelPath) +
                                  QStringLiteral("是否存在!")});
         }
         // A template database of its own: clinical diagnoses come from it.
         QVERIFY(writeLinkFile(modelPath, LinkFile::sqlite(QStringLiteral("templates.db"))));
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        QVERIFY(tdm->modconnect());
-        QVERIFY(tdm->startWarnings().isEmpty());
-        QVERIFY(tdm->modconnect()->execAffected(QStringLiteral("INSERT INTO 临床诊断 (临床诊断) VALUES (?)"),
-                                                {QStringLiteral("模板库诊断")}));
-        QCOMPARE(tdm->clinicalDiagnoses().value(), QStringList{QStringLiteral("模板库诊断")});
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->modconnect());
+        QVERIFY(stationDb->startWarnings().isEmpty());
+        QVERIFY(stationDb->modconnect()->execAffected(QStringLiteral("INSERT INTO 临床诊断 (临床诊断) VALUES (?)"),
+                                                      {QStringLiteral("模板库诊断")}));
+        QCOMPARE(stationDb->clinicalDiagnoses().value(), QStringList{QStringLiteral("模板库诊断")});
         // Further template connections see the same database.
-        auto common = tdm->openTemplateConnection(QStringLiteral("NmodConnect"));
+        auto common = stationDb->openTemplateConnection(QStringLiteral("NmodConnect"));
         QVERIFY2(common, qPrintable(common.error()));
         QCOMPARE(countRows(*common.value(), QStringLiteral("SELECT COUNT(*) FROM 临床诊断")), 1);
     }
@@ -625,36 +628,36 @@ private Q_SLOTS:
     {
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        QSignalSpy lost(tdm.get(), &Tdm::connectionLost);
-        QSignalSpy reconnected(tdm.get(), &Tdm::reconnected);
-        QVERIFY(tdm->checkConnection());
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QSignalSpy lost(stationDb.get(), &StationDatabase::connectionLost);
+        QSignalSpy reconnected(stationDb.get(), &StationDatabase::reconnected);
+        QVERIFY(stationDb->checkConnection());
         QCOMPARE(lost.count(), 0);
 
-        tdm->mainconnect()->handle().close();
-        QVERIFY(tdm->checkConnection());
+        stationDb->mainconnect()->handle().close();
+        QVERIFY(stationDb->checkConnection());
         QCOMPARE(lost.count(), 1);
         QCOMPARE(reconnected.count(), 1);
-        QVERIFY(tdm->insertNewCase(sampleCase(QStringLiteral("after-reconnect"))));
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("after-reconnect"))));
 
         // The link now points nowhere: reopening fails and says so.
         fx.params.writeString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"),
                               QStringLiteral("gone.udl"));
-        tdm->mainconnect()->handle().close();
-        const Status s = tdm->checkConnection();
+        stationDb->mainconnect()->handle().close();
+        const Status s = stationDb->checkConnection();
         QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
-        QVERIFY(tdm->isDisconnected());
-        QVERIFY(!tdm->insertNewCase(sampleCase(QStringLiteral("nowhere"))));
+        QVERIFY(stationDb->isDisconnected());
+        QVERIFY(!stationDb->insertNewCase(sampleCase(QStringLiteral("nowhere"))));
     }
 
     void demoSeedAppliesOnce()
     {
         StationFixture fx(m_engine);
         USWS_REQUIRE_DB(fx.database);
-        auto tdm = startedTdm(fx);
-        QVERIFY(tdm);
-        Database &db = *tdm->mainconnect();
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        Database &db = *stationDb->mainconnect();
         const QString seed = QStringLiteral(USWS_SOURCE_DIR "/station/seed/demo-seed.json");
         const Status first = DemoSeed::applyFile(db, seed, fx.station.root());
         QVERIFY2(first, qPrintable(first.error()));
@@ -670,7 +673,7 @@ private Q_SLOTS:
             QCOMPARE(countRows(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tables.at(i))), counts.at(i));
         // No account has a password until the user tool sets one.
         QCOMPARE(countRows(db, QStringLiteral("SELECT COUNT(*) FROM csdoctor WHERE 密码 IS NOT NULL")), 0);
-        const ServerImageRoot root = tdm->serverImageRoot(QStringLiteral("CSServer1"));
+        const ServerImageRoot root = stationDb->serverImageRoot(QStringLiteral("CSServer1"));
         QVERIFY(root.found);
         QVERIFY2(root.imagePath.startsWith(fx.station.root()), qPrintable(root.imagePath));
         QVERIFY(countRows(db, QStringLiteral("SELECT COUNT(*) FROM vusermanger WHERE B_SysSetup = 1")) >= 1);

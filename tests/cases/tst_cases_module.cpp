@@ -1,17 +1,17 @@
 #include "DbTestSupport.h"
 
-#include "app/Branding.h"
-#include "app/RightPanel.h"
-#include "app/Tmainform.h"
-#include "app/UserPrompt.h"
 #include "cases/CaseSession.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "cases/ui/CaseNumberRuleDialog.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
-#include "users/TLoginQX.h"
+#include "core/ConfigStore.h"
+#include "shell/Branding.h"
+#include "shell/MainWindow.h"
+#include "shell/RightPanel.h"
+#include "shell/UserPrompt.h"
+#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +69,7 @@ struct Workstation
         imageRoot = dir.filePath(QStringLiteral("images"));
         QDir().mkpath(imageRoot);
         QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : Tmainform::statusBitmapNames())
+        for (const QString &name : MainWindow::statusBitmapNames())
             QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
                         dir.filePath(QStringLiteral("resource/") + name));
         writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
@@ -86,7 +86,7 @@ struct Workstation
         context.params = &params;
         context.settings.readAll(params);
         context.branding = Branding::load(context.station.file(QStringLiteral("backimage\\boad.gif")));
-        dm = std::make_unique<Tdm>(params, context.station);
+        dm = std::make_unique<StationDatabase>(params, context.station);
         const Status created = dm->create(false);
         if (!created)
             qWarning() << created.error();
@@ -94,7 +94,7 @@ struct Workstation
         user.StaffNumber = QStringLiteral("7");
         for (Right r : allRights())
             user.set(r, granted);
-        mainform = std::make_unique<Tmainform>(context, shellPrompt);
+        mainWindow = std::make_unique<MainWindow>(context, shellPrompt);
         auto owned = std::make_unique<ScriptedPrompts>();
         prompts = owned.get();
         auto m = std::make_unique<CasesModule>(*dm, user, std::move(owned));
@@ -104,8 +104,8 @@ struct Workstation
             opened << folder;
             return true;
         });
-        mainform->addModule(std::move(m));
-        mainform->createModules();
+        mainWindow->addModule(std::move(m));
+        mainWindow->createModules();
     }
 
     CaseSession &session() { return *module->session(); }
@@ -123,27 +123,27 @@ struct Workstation
     }
     bool showAndWaitForFirstCase()
     {
-        mainform->show();
+        mainWindow->show();
         return QTest::qWaitFor([this] { return session().CurrentCaseId > 0; }, 10000);
     }
     bool run(const QString &caption)
     {
         QSignalSpy done(module, &CasesModule::newCaseFinished);
-        mainform->command(caption)->trigger();
+        mainWindow->command(caption)->trigger();
         return done.size() == 1 && done.first().first().toBool();
     }
-    QLabel *hint() const { return mainform->rightPanel()->capHint(); }
-    QString stripName() const { return mainform->rightPanel()->patientName()->text(); }
+    QLabel *hint() const { return mainWindow->rightPanel()->capHint(); }
+    QString stripName() const { return mainWindow->rightPanel()->patientName()->text(); }
 
     QTemporaryDir dir;
     FreshDatabase database;
     QString imageRoot;
-    TSystemParams params;
+    ConfigStore params;
     WorkstationContext context;
     ShellPrompt shellPrompt;
-    std::unique_ptr<Tdm> dm;
-    TLoginQX user;
-    std::unique_ptr<Tmainform> mainform;
+    std::unique_ptr<StationDatabase> dm;
+    LoggedInUser user;
+    std::unique_ptr<MainWindow> mainWindow;
     ScriptedPrompts *prompts = nullptr;
     CasesModule *module = nullptr;
     QStringList opened;
@@ -161,29 +161,29 @@ private Q_SLOTS:
         Workstation ws(true, 3000);
         QVERIFY(ws.dm->mainconnect());
         for (const QString &c : {kFull, kWrite, kCapture, kKeep})
-            QVERIFY2(ws.mainform->command(c)->isEnabled(), qPrintable(c));
-        QVERIFY(!ws.mainform->command(QStringLiteral("新病例-窗口"))->isEnabled());
-        ws.mainform->show();
+            QVERIFY2(ws.mainWindow->command(c)->isEnabled(), qPrintable(c));
+        QVERIFY(!ws.mainWindow->command(QStringLiteral("新病例-窗口"))->isEnabled());
+        ws.mainWindow->show();
         QCOMPARE(ws.cases(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ws.session().CurrentCaseId > 0, 10000);
         const qint64 id = ws.session().CurrentCaseId;
         const QString csid = ws.session().CurrentCaseNumber;
         QCOMPARE(csid, QStringLiteral("cs-%1-1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-        QCOMPARE(ws.mainform->windowTitle(),
+        QCOMPARE(ws.mainWindow->windowTitle(),
                  CasesModule::captionFor(ws.context.branding.mainFormCaption, QStringLiteral("未命名"), csid,
                                          QStringLiteral("女"), QStringLiteral("0")));
-        QVERIFY(QFileInfo(ws.session().SavePath.ImageFolder).isDir());
-        QVERIFY(ws.session().SavePath.ImageFolder.startsWith(ws.imageRoot + QLatin1Char('/')));
+        QVERIFY(QFileInfo(ws.session().folders.ImageFolder).isDir());
+        QVERIFY(ws.session().folders.ImageFolder.startsWith(ws.imageRoot + QLatin1Char('/')));
         QCOMPARE(ws.field(id, QStringLiteral("lock")).toInt(), 1);
         QCOMPARE(ws.stripName(), QStringLiteral("未命名"));
-        QCOMPARE(ws.mainform->rightPanel()->imageCount()->text(), QStringLiteral("0"));
+        QCOMPARE(ws.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("0"));
         QVERIFY(ws.hint()->property("capturing").toBool());
         QVERIFY(ws.hint()->property("writing").toBool());
         QVERIFY(!ws.hint()->pixmap().isNull());
         QVERIFY(ws.prompts->shown.isEmpty());
 
         // "新病例" of the file menu is the full new case.
-        QAction *fileNew = ws.mainform->findChild<QAction *>(QStringLiteral("新病例"));
+        QAction *fileNew = ws.mainWindow->findChild<QAction *>(QStringLiteral("新病例"));
         QVERIFY(fileNew);
         fileNew->trigger();
         QVERIFY(ws.session().CurrentCaseId != id);
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         // Capture only: the open case stays, the new case takes the capture.
         QVERIFY(ws.run(kCapture));
-        const qint64 capture = ws.session().TcurrentCapPatientInfo.CaseId;
+        const qint64 capture = ws.session().captureCase.CaseId;
         QVERIFY(capture != first);
         QCOMPARE(ws.session().CurrentCaseId, first);
         QCOMPARE(ws.stripName(), QStringLiteral("采"));
@@ -209,21 +209,21 @@ private Q_SLOTS:
         QCOMPARE(ws.field(first, QStringLiteral("capReportstatus")).toInt(), 0);
         QCOMPARE(ws.field(first, QStringLiteral("lock")).toInt(), 1);
         // The strip counts the stills of the capture case, whatever their letter case.
-        const QString folder = ws.session().TcurrentCapPatientInfo.ImageFolder;
+        const QString folder = ws.session().captureCase.ImageFolder;
         for (const QString &name : {QStringLiteral("c1.jpg"), QStringLiteral("C2.JPG"), QStringLiteral("rpt1.jpg")}) {
             QFile still(folder + QLatin1Char('/') + name);
             QVERIFY(still.open(QIODevice::WriteOnly));
         }
         QVERIFY(ws.session().refreshRoomCases());
-        QCOMPARE(ws.mainform->rightPanel()->imageCount()->text(), QStringLiteral("2"));
+        QCOMPARE(ws.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("2"));
 
         // Writing only: opened and written; the capture case is kept.
         QVERIFY(ws.run(kWrite));
         const qint64 written = ws.session().CurrentCaseId;
         QVERIFY(written != first && written != capture);
         QCOMPARE(ws.field(written, QStringLiteral("name")).toString(), QStringLiteral("写"));
-        QCOMPARE(ws.session().TcurrentWritePatientINfo.CaseId, written);
-        QCOMPARE(ws.session().TcurrentCapPatientInfo.CaseId, capture);
+        QCOMPARE(ws.session().writingCase.CaseId, written);
+        QCOMPARE(ws.session().captureCase.CaseId, capture);
         QCOMPARE(ws.stripName(), QStringLiteral("采"));
         QVERIFY(!ws.hint()->property("capturing").toBool());
         QVERIFY(ws.hint()->property("writing").toBool());
@@ -236,20 +236,20 @@ private Q_SLOTS:
         QVERIFY(ws.run(kKeep));
         QCOMPARE(ws.cases(), before + 1);
         QCOMPARE(ws.session().CurrentCaseId, written);
-        QCOMPARE(ws.session().TcurrentCapPatientInfo.CaseId, capture);
-        QCOMPARE(ws.session().TcurrentWritePatientINfo.CaseId, written);
+        QCOMPARE(ws.session().captureCase.CaseId, capture);
+        QCOMPARE(ws.session().writingCase.CaseId, written);
 
         // Full: both designations move to the new open case.
         QVERIFY(ws.run(kFull));
         const qint64 full = ws.session().CurrentCaseId;
-        QCOMPARE(ws.session().TcurrentCapPatientInfo.CaseId, full);
-        QCOMPARE(ws.session().TcurrentWritePatientINfo.CaseId, full);
+        QCOMPARE(ws.session().captureCase.CaseId, full);
+        QCOMPARE(ws.session().writingCase.CaseId, full);
         QCOMPARE(ws.stripName(), QStringLiteral("未命名"));
         QVERIFY(ws.hint()->property("capturing").toBool());
         QCOMPARE(ws.field(capture, QStringLiteral("capReportstatus")).toInt(), 0);
 
         // The exit command releases the lock and the room's designations.
-        ws.module->onExit(*ws.mainform);
+        ws.module->onExit(*ws.mainWindow);
         QCOMPARE(ws.field(full, QStringLiteral("lock")).toInt(), 0);
         QCOMPARE(ws.field(full, QStringLiteral("capReportstatus")).toInt(), 0);
         QCOMPARE(ws.stripName(), QString());
@@ -258,14 +258,14 @@ private Q_SLOTS:
     void withoutRegistrationRightNothingIsCreated()
     {
         Workstation ws(false);
-        ws.mainform->show();
+        ws.mainWindow->show();
         QTRY_VERIFY_WITH_TIMEOUT(!ws.prompts->shown.isEmpty(), 10000);
         QCOMPARE(ws.prompts->shown.first(), noRightCaption() + QLatin1Char('|') + noRightText());
         QCOMPARE(ws.cases(), 0);
         // The number was drawn all the same, and saved.
-        TSystemParams reread;
+        ConfigStore reread;
         QVERIFY(reread.loadFromFile(ws.params.fileName()));
-        QCOMPARE(Tcsno::load(reread).Counter, 1);
+        QCOMPARE(CaseNumberRule::load(reread).Counter, 1);
     }
 
     void unsavedCaseQuestion_data()
@@ -299,7 +299,7 @@ private Q_SLOTS:
                 return saveResult == 1 ? Status() : Status::failure(QStringLiteral("保存失败"));
             };
         ws.module->setFormSeam(seam);
-        ws.mainform->setCaseSaved(false);
+        ws.mainWindow->setCaseSaved(false);
         ws.prompts->saveAnswer = CasePrompts::SaveAnswer(answer);
         ws.prompts->confirmAnswer = confirmDiscard;
         QCOMPARE(ws.run(kFull), created);
@@ -317,17 +317,17 @@ private Q_SLOTS:
     {
         Workstation ws;
         QVERIFY(ws.showAndWaitForFirstCase());
-        QAction *open = ws.mainform->findChild<QAction *>(QStringLiteral("打开当前病人文件夹"));
+        QAction *open = ws.mainWindow->findChild<QAction *>(QStringLiteral("打开当前病人文件夹"));
         QVERIFY(open);
         ws.user.set(Right::InAndOut, false);
         open->trigger();
-        QTest::mouseDClick(ws.mainform->lockPane(), Qt::LeftButton);
+        QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
         QVERIFY(ws.opened.isEmpty());
         QCOMPARE(ws.prompts->shown.count(noRightCaption() + QLatin1Char('|') + noRightText()), 2);
         ws.user.set(Right::InAndOut, true);
         open->trigger();
-        QTest::mouseDClick(ws.mainform->lockPane(), Qt::LeftButton);
-        QCOMPARE(ws.opened, QStringList({ws.session().SavePath.ImageFolder, ws.session().SavePath.ImageFolder}));
+        QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
+        QCOMPARE(ws.opened, QStringList({ws.session().folders.ImageFolder, ws.session().folders.ImageFolder}));
 
         // A stored path that leaves the root is refused, not opened.
         QVERIFY(ws.db().execAffected(QStringLiteral("UPDATE patient SET imagepath = ? WHERE id = ?"),
@@ -348,9 +348,9 @@ private Q_SLOTS:
         ws.user.set(Right::SysSetup, true);
         ws.module->initialiseCaseNumber();
         QCOMPARE(ws.session().rule().Counter, 0);
-        TSystemParams reread;
+        ConfigStore reread;
         QVERIFY(reread.loadFromFile(ws.params.fileName()));
-        QCOMPARE(Tcsno::load(reread).Counter, 0);
+        QCOMPARE(CaseNumberRule::load(reread).Counter, 0);
     }
 
     void ruleDialogRefusesUnsafeFields_data()
@@ -393,10 +393,10 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, counter);
         QFETCH(bool, accepted);
-        QList<Tcsno> applied;
+        QList<CaseNumberRule> applied;
         CaseNumberRuleDialog dialog(
-            Tcsno(),
-            [&applied](const Tcsno &r) {
+            CaseNumberRule(),
+            [&applied](const CaseNumberRule &r) {
                 applied << r;
                 return Status();
             },

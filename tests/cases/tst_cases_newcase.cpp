@@ -1,13 +1,13 @@
 #include "DbTestSupport.h"
 
 #include "cases/CaseDesignations.h"
+#include "cases/CaseFolderPaths.h"
+#include "cases/CaseNumberRule.h"
 #include "cases/Migrations.h"
 #include "cases/NewCaseService.h"
-#include "cases/TSavePath.h"
-#include "cases/Tcsno.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +85,7 @@ struct Station
 
     QTemporaryDir dir;
     FreshDatabase database;
-    TSystemParams params;
+    ConfigStore params;
     QString imageRoot;
     StorageRoots roots;
     std::unique_ptr<Database> db;
@@ -155,18 +155,18 @@ private Q_SLOTS:
         QFETCH(int, counter);
         QFETCH(QDateTime, when);
         QFETCH(QString, expected);
-        Tcsno rule;
+        CaseNumberRule rule;
         rule.Prefix = prefix;
         rule.Separator = separator;
         rule.DateFormat = format;
         QVERIFY(rule.validate());
-        QCOMPARE(rule.numberFor(when, Tcsno::nextCounter(counter)), expected);
+        QCOMPARE(rule.numberFor(when, CaseNumberRule::nextCounter(counter)), expected);
     }
 
     void timeSuffix()
     {
         const QDateTime when(QDate(2026, 12, 12), QTime(9, 5, 7));
-        QCOMPARE(Tcsno::withTimeSuffix(QStringLiteral("cs-2026-12-12-5"), when),
+        QCOMPARE(CaseNumberRule::withTimeSuffix(QStringLiteral("cs-2026-12-12-5"), when),
                  QStringLiteral("cs-2026-12-12-5_090507"));
     }
 
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, separator);
         QFETCH(QString, format);
         QFETCH(bool, accepted);
-        Tcsno rule;
+        CaseNumberRule rule;
         rule.Prefix = prefix;
         rule.Separator = separator;
         rule.DateFormat = format;
@@ -276,7 +276,7 @@ private Q_SLOTS:
     void mountOverrideIsReadPerEntry()
     {
         QTemporaryDir dir;
-        TSystemParams params;
+        ConfigStore params;
         params.loadFromFile(writeConfig(dir.path(), "<LocalMount CSServer1=\"/mnt/img\" RecordServer1=\"/mnt/rec\"/>"));
         ServerImageRoot image{true, QStringLiteral("\\\\srv\\img"), QStringLiteral("D:\\img")};
         ServerImageRoot record{true, QStringLiteral("\\\\srv\\rec"), QStringLiteral("E:\\rec")};
@@ -396,14 +396,14 @@ private Q_SLOTS:
     {
         Station st(m_engine);
         USWS_REQUIRE_DB(st.database);
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         QCOMPARE(service.drawCounter(), 1);
         QCOMPARE(service.drawCounter(), 2);
         // The file on disk already holds it: a crash now cannot hand out 1 or 2 again.
-        TSystemParams reread;
+        ConfigStore reread;
         QVERIFY(reread.loadFromFile(st.params.fileName()));
-        QCOMPARE(Tcsno::load(reread).Counter, 2);
+        QCOMPARE(CaseNumberRule::load(reread).Counter, 2);
     }
 
     void takenNumbers_data()
@@ -423,7 +423,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         Station st(m_engine);
         USWS_REQUIRE_DB(st.database);
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         const int counter = service.drawCounter();
         NewCaseRequest req = request(NewCaseKind::Full);
@@ -433,7 +433,7 @@ private Q_SLOTS:
         if (plainTaken)
             QVERIFY(insertPlain(*st.db, plain));
         if (suffixTaken)
-            QVERIFY(insertPlain(*st.db, Tcsno::withTimeSuffix(plain, req.now)));
+            QVERIFY(insertPlain(*st.db, CaseNumberRule::withTimeSuffix(plain, req.now)));
         const Result<NewCaseOutcome> made = service.create(req, counter, st.roots);
         QVERIFY2(made, qPrintable(made.error()));
         expected.replace(QStringLiteral("{n+1}"), QString::number(counter + 1))
@@ -444,9 +444,9 @@ private Q_SLOTS:
         QCOMPARE(countRows(*st.db, QStringLiteral("SELECT COUNT(*) FROM patient WHERE csid = ?"), {made.value().csid}),
                  1);
         // The counter that was used is on disk.
-        TSystemParams reread;
+        ConfigStore reread;
         QVERIFY(reread.loadFromFile(st.params.fileName()));
-        QCOMPARE(Tcsno::load(reread).Counter, suffixTaken ? counter + 1 : counter);
+        QCOMPARE(CaseNumberRule::load(reread).Counter, suffixTaken ? counter + 1 : counter);
     }
 
     void newCaseRow_data()
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QFETCH(int, write);
         Station st(m_engine);
         USWS_REQUIRE_DB(st.database);
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const Result<NewCaseOutcome> made = service.create(request(NewCaseKind(kind)), service.drawCounter(), st.roots);
@@ -500,7 +500,7 @@ private Q_SLOTS:
     {
         Station st(m_engine);
         USWS_REQUIRE_DB(st.database);
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         StorageRoots none;
         const Result<NewCaseOutcome> made = service.create(request(NewCaseKind::Full), service.drawCounter(), none);
@@ -516,7 +516,7 @@ private Q_SLOTS:
         USWS_REQUIRE_DB(st.database);
         // The designation step fails after the row was inserted.
         QVERIFY(st.db->exec(QStringLiteral("DROP TABLE room_designation")));
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         const Result<NewCaseOutcome> made = service.create(request(NewCaseKind::Full), service.drawCounter(), st.roots);
         QVERIFY(!made);
@@ -529,7 +529,7 @@ private Q_SLOTS:
     {
         Station st(m_engine);
         USWS_REQUIRE_DB(st.database);
-        Tcsno rule = Tcsno::load(st.params);
+        CaseNumberRule rule = CaseNumberRule::load(st.params);
         NewCaseService service(*st.db, st.params, rule);
         auto make = [&](NewCaseKind kind, const QString &room) {
             const Result<NewCaseOutcome> m = service.create(request(kind, room), service.drawCounter(), st.roots);
@@ -578,7 +578,7 @@ private Q_SLOTS:
             st.db->scalar(QStringLiteral("SELECT id FROM patient WHERE csid = ?"), {QStringLiteral("cs-old-2")})
                 .value()
                 .toLongLong();
-        TSavePath path;
+        CaseFolderPaths path;
         const CaseFolderCheck check = CheckCaseFolders(path, *st.db, st.params, id, QStringLiteral("cs"), false);
         QVERIFY2(check.warning.isEmpty(), qPrintable(check.warning));
         QVERIFY(path.ImageSubPath.startsWith(QStringLiteral("\\cs\\")));
@@ -605,7 +605,7 @@ private Q_SLOTS:
         QList<qint64> ids[2];
         auto station = [&](int n) {
             QTemporaryDir own;
-            TSystemParams params;
+            ConfigStore params;
             params.loadFromFile(writeConfig(own.path(), "<超声号 NO=\"100\"/>"));
             std::unique_ptr<Database> db =
                 openMigrated(st.database.link(), own.path(), QStringLiteral("concurrent-%1").arg(n));
@@ -613,7 +613,7 @@ private Q_SLOTS:
                 errors[n] << QStringLiteral("no connection");
                 return;
             }
-            Tcsno rule = Tcsno::load(params);
+            CaseNumberRule rule = CaseNumberRule::load(params);
             NewCaseService service(*db, params, rule);
             ++ready;
             while (ready.load() < 2)

@@ -3,7 +3,7 @@
 
 #include "cases/ConnectionWatchdog.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void settingsChooseTheChecks()
     {
-        TSystemParams params;
+        ConfigStore params;
         params.loadFromFile(m_dir.filePath(QStringLiteral("config.xml")));
         ConnectionWatchdog::Config c = ConnectionWatchdog::configFrom(params);
         QVERIFY(!c.checkEcho);

@@ -7,10 +7,10 @@
 #include "cases/Migrations.h"
 #include "cases/Schema.h"
 #include "core/AppLog.h"
+#include "users/LoggedInUser.h"
 #include "users/LoginGuard.h"
 #include "users/NumberClassRule.h"
 #include "users/PasswordHash.h"
-#include "users/TLoginQX.h"
 #include "users/UserRepository.h"
 
 #include <QTemporaryDir>
@@ -168,7 +168,7 @@ private Q_SLOTS:
         fx.addUser(9001, QStringLiteral("演示管理员"), QStringLiteral("admin-pw"), allRights());
         fx.addUser(9002, QStringLiteral("演示医生甲"), QStringLiteral("doc-pw"), {Right::DengJi, Right::EditReport});
         fx.addUser(9003, QStringLiteral("无密码"), QString());
-        const Result<TLoginQX> user = fx.users->login(staff, name, password);
+        const Result<LoggedInUser> user = fx.users->login(staff, name, password);
         if (error.isEmpty()) {
             QVERIFY2(user, qPrintable(user.error()));
             QCOMPARE(user.value().StaffNumber, QStringLiteral("9002"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         UserRepository production(*fx.db); // the real iteration count
         QVERIFY(!production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'px")));
         QCOMPARE(fx.stored(7, QStringLiteral("密码")), QStringLiteral("old'pw"));
-        const Result<TLoginQX> first =
+        const Result<LoggedInUser> first =
             production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'pw"));
         QVERIFY2(first, qPrintable(first.error()));
         const QString hashed = fx.stored(7, QStringLiteral("密码"));
@@ -349,7 +349,7 @@ private Q_SLOTS:
         // Not listed, no role, no rights; the password works.
         const Result<QList<UserListEntry>> list = fx.users->loginList();
         QCOMPARE(list.value().size(), 1);
-        const Result<TLoginQX> user = fx.users->login(QStringLiteral("77"), name, pw);
+        const Result<LoggedInUser> user = fx.users->login(QStringLiteral("77"), name, pw);
         QVERIFY2(user, qPrintable(user.error()));
         for (Right r : allRights())
             QVERIFY2(!user.value().has(r), qPrintable(rightColumn(r)));
@@ -411,8 +411,8 @@ private Q_SLOTS:
         USWS_REQUIRE_USERS(fx);
         fx.addUser(11, QStringLiteral("单权"), QStringLiteral("pw"), {granted});
         fx.addUser(12, QStringLiteral("无权"), QStringLiteral("pw"), {});
-        const TLoginQX one = fx.users->loadUser(11).value();
-        const TLoginQX none = fx.users->loadUser(12).value();
+        const LoggedInUser one = fx.users->loadUser(11).value();
+        const LoggedInUser none = fx.users->loadUser(12).value();
         for (Right r : allRights()) {
             QCOMPARE(one.has(r), r == granted);
             QCOMPARE(checkRight(one, r, QStringLiteral("test")), r == granted);
@@ -428,7 +428,7 @@ private Q_SLOTS:
     {
         UsersFixture fx(m_engine);
         USWS_REQUIRE_USERS(fx);
-        const TLoginQX user = fx.users->loadUser(404).value();
+        const LoggedInUser user = fx.users->loadUser(404).value();
         QCOMPARE(user.StaffNumber, QStringLiteral("-1"));
         QVERIFY(user.UserName.isEmpty());
         QVERIFY(!user.isLoaded());
@@ -513,7 +513,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QStringList, classes);
         QFETCH(bool, nameEnabled);
-        TLoginQX user;
+        LoggedInUser user;
         user.set(Right::UseGreenMethod, green);
         user.set(Right::EnableInputPname, inputName);
         // Applying twice, from a list that already holds the class, adds it once.

@@ -7,14 +7,14 @@
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
 #include "core/IniFile.h"
-#include "users/LoginPrompts.h"
-#include "users/LoginRunner.h"
-#include "users/RightsGate.h"
-#include "users/TAuthoriseForm.h"
-#include "users/TChangeUserForm.h"
-#include "users/TRegUserForm.h"
-#include "users/Tlogoform.h"
 #include "users/UserRepository.h"
+#include "users/ui/LoginPrompts.h"
+#include "users/ui/LoginRunner.h"
+#include "users/ui/LoginWindow.h"
+#include "users/ui/RegisterUserDialog.h"
+#include "users/ui/ReportEditAuthorisationDialog.h"
+#include "users/ui/RightsGate.h"
+#include "users/ui/SwitchUserDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -90,7 +90,7 @@ private Q_SLOTS:
         DemoStation st;
         QVERIFY(st.users);
         ScriptedPrompts prompts;
-        Tlogoform form(*st.users, StationPaths(st.dir.path()), prompts);
+        LoginWindow form(*st.users, StationPaths(st.dir.path()), prompts);
         form.setProductTitle(QStringLiteral("超声影像工作站"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -126,7 +126,7 @@ private Q_SLOTS:
                   "FontSize=12\r\n[L_VerEX]\r\nVisible=False\r\n[SB_OK]\r\ncaption=登 录\r\nColor=$0000FF00\r\n");
         ini.close();
         ScriptedPrompts prompts;
-        Tlogoform form(*st.users, StationPaths(st.dir.path()), prompts);
+        LoginWindow form(*st.users, StationPaths(st.dir.path()), prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *ver = child<QLabel>(&form, "L_Ver");
@@ -156,7 +156,7 @@ private Q_SLOTS:
         DemoStation st;
         QVERIFY(st.users);
         ScriptedPrompts prompts;
-        Tlogoform form(*st.users, StationPaths(st.dir.path()), prompts);
+        LoginWindow form(*st.users, StationPaths(st.dir.path()), prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // Choosing a name shows its number.
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(st.users);
         bool driven = false;
         QTimer::singleShot(0, this, [&]() {
-            auto *form = qobject_cast<Tlogoform *>(QApplication::activeModalWidget());
+            auto *form = qobject_cast<LoginWindow *>(QApplication::activeModalWidget());
             if (!form)
                 return;
             driven = true;
@@ -222,7 +222,7 @@ private Q_SLOTS:
         DemoStation st;
         QVERIFY(st.users);
         ScriptedPrompts prompts;
-        Tlogoform form(*st.users, StationPaths(st.dir.path()), prompts);
+        LoginWindow form(*st.users, StationPaths(st.dir.path()), prompts);
         QDateTime now(QDate(2024, 5, 1), QTime(9, 0));
         form.setClock([&now]() { return now; });
         form.show();
@@ -253,7 +253,7 @@ private Q_SLOTS:
         DemoStation st;
         QVERIFY(st.users);
         ScriptedPrompts prompts;
-        Tlogoform form(*st.users, StationPaths(st.dir.path()), prompts);
+        LoginWindow form(*st.users, StationPaths(st.dir.path()), prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.nameBox()->setEditText(QStringLiteral("演示医生甲"));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         DemoStation st;
         QVERIFY(st.users);
         ScriptedPrompts prompts;
-        TRegUserForm form(*st.users, prompts);
+        RegisterUserDialog form(*st.users, prompts);
         QCOMPARE(form.windowTitle(), QStringLiteral("注册新用户"));
         form.registerClicked();
         QCOMPARE(prompts.shown.last(), QStringLiteral("提示|请输入工号\r\n"));
@@ -297,7 +297,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         setRightsPrompts(&prompts);
-        TLoginQX user;
+        LoggedInUser user;
         user.StaffNumber = QStringLiteral("5");
         user.set(Right::EditReport, true);
         QVERIFY(requireRight(user, Right::EditReport, nullptr));
@@ -314,10 +314,10 @@ private Q_SLOTS:
     {
         DemoStation st;
         QVERIFY(st.users);
-        TLoginQX user = st.users->loadUser(9002).value();
+        LoggedInUser user = st.users->loadUser(9002).value();
         {
             // No management password set: typing nothing authorises nothing.
-            TAuthoriseForm form(*st.users, user);
+            ReportEditAuthorisationDialog form(*st.users, user);
             QCOMPARE(form.windowTitle(), QStringLiteral("报告修改授权"));
             QCOMPARE(form.passwordEdit()->echoMode(), QLineEdit::Password);
             form.confirm();
@@ -325,12 +325,12 @@ private Q_SLOTS:
         }
         QVERIFY(st.users->setManagementPassword(9002, QStringLiteral("m")));
         {
-            TAuthoriseForm form(*st.users, user);
+            ReportEditAuthorisationDialog form(*st.users, user);
             form.passwordEdit()->setText(QStringLiteral("m"));
             form.reject(); // closing the window refuses
             QVERIFY(!form.authorised());
         }
-        TAuthoriseForm form(*st.users, user);
+        ReportEditAuthorisationDialog form(*st.users, user);
         form.passwordEdit()->setText(QStringLiteral("m"));
         form.confirm();
         QVERIFY(form.authorised());
@@ -343,8 +343,8 @@ private Q_SLOTS:
         QVERIFY(st.db->execAffected(QStringLiteral("INSERT INTO patient (csid, lock, DOCuser) VALUES (?, 1, ?)"),
                                     {QStringLiteral("SW1"), QStringLiteral("演示管理员")}));
         ScriptedPrompts prompts;
-        const TLoginQX current = st.users->loadUser(9001).value();
-        TChangeUserForm form(*st.users, prompts, current, QStringLiteral("SW1"));
+        const LoggedInUser current = st.users->loadUser(9001).value();
+        SwitchUserDialog form(*st.users, prompts, current, QStringLiteral("SW1"));
         form.nameBox()->setEditText(QStringLiteral("演示医生甲"));
         form.staffBox()->setEditText(QStringLiteral("9001"));
         form.passwordEdit()->setText(QStringLiteral("doc-pw"));

@@ -3,10 +3,10 @@
 // workstation, and "listen" stands in for a peer program the workstation
 // sends texts to.
 
-#include "app/ipc/HandoffFile.h"
-#include "app/ipc/IpcProtocol.h"
-#include "app/ipc/LocalEndpoint.h"
-#include "app/ipc/RuntimeDir.h"
+#include "shell/ipc/HandoffFile.h"
+#include "shell/ipc/IpcProtocol.h"
+#include "shell/ipc/LocalEndpoint.h"
+#include "shell/ipc/RuntimeDir.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "GstCaptureBackend.h"
 
-#include "BitmapFile.h"
 #include "GstPipelineDescription.h"
 #include "V4l2Device.h"
+#include "capture/BitmapFile.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>

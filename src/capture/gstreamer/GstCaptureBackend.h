@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "capture/CaptureBackend.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "HdRgbBackend.h"
 
-#include "BitmapFile.h"
+#include "capture/BitmapFile.h"
 
 #include <QDir>
 #include <QFile>

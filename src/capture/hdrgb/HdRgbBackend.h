@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
 #include "RgbEasyApi.h"
+#include "capture/CaptureBackend.h"
 
 #include <QSemaphore>
 

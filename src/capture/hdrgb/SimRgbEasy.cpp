@@ -1,6 +1,6 @@
 #include "SimRgbEasy.h"
 
-#include "BitmapFile.h"
+#include "capture/BitmapFile.h"
 
 namespace usws::hdrgb {
 

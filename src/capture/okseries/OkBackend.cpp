@@ -1,6 +1,6 @@
 #include "OkBackend.h"
 
-#include "BitmapFile.h"
+#include "capture/BitmapFile.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
 #include "OkApi.h"
+#include "capture/CaptureBackend.h"
 
 #include <QMutex>
 

@@ -1,6 +1,6 @@
 #include "SimOkApi.h"
 
-#include "BitmapFile.h"
+#include "capture/BitmapFile.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
 #include "Sdk3000Api.h"
+#include "capture/CaptureBackend.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "SimulatedBoard.h"
 
-#include "BitmapFile.h"
-#include "FrameStore.h"
+#include "capture/BitmapFile.h"
+#include "capture/FrameStore.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallLog.h"
+#include "capture/CallLog.h"
 
 #include <QImage>
 #include <QMutex>

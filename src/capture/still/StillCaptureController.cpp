@@ -1,7 +1,7 @@
 #include "StillCaptureController.h"
 
-#include "CaptureBackend.h"
 #include "StillFiles.h"
+#include "capture/CaptureBackend.h"
 #include "core/AppLog.h"
 
 #include <QDir>

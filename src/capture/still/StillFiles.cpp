@@ -1,6 +1,6 @@
 #include "StillFiles.h"
 
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +22,7 @@ QString newImageName(const QTime &time, QRandomGenerator &generator)
     return time.toString(QStringLiteral("hhmmss")) + QString::number(generator.bounded(9999));
 }
 
-QRect readCropRect(TSystemParams &params)
+QRect readCropRect(ConfigStore &params)
 {
     const QString s = QString::fromLatin1(StillKeys::ImageCutSection);
     return QRect(params.readIntegerOr(s, QStringLiteral("left"), 0), params.readIntegerOr(s, QStringLiteral("top"), 0),

@@ -14,7 +14,7 @@ class QRandomGenerator;
 
 namespace usws {
 
-class TSystemParams;
+class ConfigStore;
 
 // Where the capture rectangle and the strip's settings live.
 namespace StillKeys {
@@ -33,7 +33,7 @@ QString newImageName(const QTime &time, QRandomGenerator &generator);
 
 // The capture rectangle as stored (left, top, width, height; defaults 0, 0,
 // 768, 0).
-QRect readCropRect(TSystemParams &params);
+QRect readCropRect(ConfigStore &params);
 
 // The stored picture: the rectangle of the frame. An empty rectangle
 // (the stored height is 0 until the capture-area dialog sets one) means the

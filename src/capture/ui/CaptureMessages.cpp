@@ -1,6 +1,6 @@
 #include "CaptureMessages.h"
 
-#include "CaptureBackend.h"
+#include "capture/CaptureBackend.h"
 
 namespace usws {
 

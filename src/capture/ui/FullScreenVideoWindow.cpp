@@ -1,7 +1,7 @@
 #include "FullScreenVideoWindow.h"
 
-#include "FrameStore.h"
 #include "VideoPanel.h"
+#include "capture/FrameStore.h"
 
 #include <QKeyEvent>
 #include <QPainter>

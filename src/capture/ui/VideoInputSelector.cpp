@@ -1,6 +1,6 @@
 #include "VideoInputSelector.h"
 
-#include "CaptureBackend.h"
+#include "capture/CaptureBackend.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "VideoPanel.h"
 
-#include "CaptureBackend.h"
 #include "FullScreenVideoWindow.h"
+#include "capture/CaptureBackend.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

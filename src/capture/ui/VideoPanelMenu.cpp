@@ -1,7 +1,7 @@
 #include "VideoPanelMenu.h"
 
-#include "CaptureBackend.h"
-#include "CaptureSettings.h"
+#include "capture/CaptureBackend.h"
+#include "capture/CaptureSettings.h"
 #include "core/AppLog.h"
 
 #include <QAction>
@@ -52,8 +52,7 @@ QString VideoPanelMenu::kindChangedCaption()
     return QStringLiteral("切换视频采集卡");
 }
 
-VideoPanelMenu::VideoPanelMenu(CaptureBackend *backend, TSystemParams *params, VideoPanelMenuHooks hooks,
-                               QWidget *parent)
+VideoPanelMenu::VideoPanelMenu(CaptureBackend *backend, ConfigStore *params, VideoPanelMenuHooks hooks, QWidget *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_params(params)

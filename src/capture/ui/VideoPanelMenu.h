@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureKind.h"
+#include "capture/CaptureKind.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -14,7 +14,7 @@ class QMenu;
 namespace usws {
 
 class CaptureBackend;
-class TSystemParams;
+class ConfigStore;
 
 // What the video panel menu needs from the rest of the program.
 struct VideoPanelMenuHooks
@@ -36,8 +36,7 @@ class VideoPanelMenu final : public QObject
 {
     Q_OBJECT
 public:
-    VideoPanelMenu(CaptureBackend *backend, TSystemParams *params, VideoPanelMenuHooks hooks,
-                   QWidget *parent = nullptr);
+    VideoPanelMenu(CaptureBackend *backend, ConfigStore *params, VideoPanelMenuHooks hooks, QWidget *parent = nullptr);
     ~VideoPanelMenu() override;
 
     QMenu *menu() const { return m_menu; }
@@ -66,7 +65,7 @@ private:
     void message(const QString &text, const QString &caption, QMessageBox::Icon icon);
 
     CaptureBackend *m_backend;
-    TSystemParams *m_params;
+    ConfigStore *m_params;
     VideoPanelMenuHooks m_hooks;
     QWidget *m_parentWidget;
     QMenu *m_menu;

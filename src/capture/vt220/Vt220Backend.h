@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
 #include "VtImageApi.h"
+#include "capture/CaptureBackend.h"
 
 #include <memory>
 

@@ -11,8 +11,8 @@
 #include "cases/LinkFile.h"
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
+#include "core/ConfigStore.h"
 #include "core/StationPaths.h"
-#include "core/SystemParams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     const StationPaths station(stationDir);
     AppLog::instance().setFolder(station.defaultLogFolder());
 
-    TSystemParams params;
+    ConfigStore params;
     const Status loaded = params.loadFromFile(station.configFile());
     if (!loaded)
         return fail(loaded.error());

@@ -1,6 +1,6 @@
 #include "CaseNumberRuleDialog.h"
 
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 namespace usws {
 
-CaseNumberRuleDialog::CaseNumberRuleDialog(const Tcsno &rule, ApplyFn apply, ResetFn reset, QWidget *parent)
+CaseNumberRuleDialog::CaseNumberRuleDialog(const CaseNumberRule &rule, ApplyFn apply, ResetFn reset, QWidget *parent)
     : QDialog(parent)
     , m_rule(rule)
     , m_applyFn(std::move(apply))
@@ -63,11 +63,11 @@ CaseNumberRuleDialog::CaseNumberRuleDialog(const Tcsno &rule, ApplyFn apply, Res
 
 void CaseNumberRuleDialog::confirm()
 {
-    Tcsno rule = m_rule;
+    CaseNumberRule rule = m_rule;
     rule.Separator = m_separator->text();
     rule.DateFormat = m_dateFormat->text();
     rule.Prefix = m_prefix->text();
-    const std::optional<int> counter = TSystemParams::parseInteger(m_counter->text().trimmed());
+    const std::optional<int> counter = ConfigStore::parseInteger(m_counter->text().trimmed());
     if (!counter || *counter < 0) {
         m_error->setText(QStringLiteral("超声自增基数必须是不小于0的整数"));
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cases/Tcsno.h"
+#include "cases/CaseNumberRule.h"
 #include "core/Result.h"
 
 #include <QDialog>
@@ -21,10 +21,10 @@ class CaseNumberRuleDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    using ApplyFn = std::function<Status(const Tcsno &)>;
+    using ApplyFn = std::function<Status(const CaseNumberRule &)>;
     using ResetFn = std::function<Status()>;
 
-    CaseNumberRuleDialog(const Tcsno &rule, ApplyFn apply, ResetFn reset, QWidget *parent = nullptr);
+    CaseNumberRuleDialog(const CaseNumberRule &rule, ApplyFn apply, ResetFn reset, QWidget *parent = nullptr);
 
     QLineEdit *separatorEdit() const { return m_separator; }
     QLineEdit *dateFormatEdit() const { return m_dateFormat; }
@@ -38,7 +38,7 @@ private:
     void confirm();
     void resetCounter();
 
-    Tcsno m_rule;
+    CaseNumberRule m_rule;
     ApplyFn m_applyFn;
     ResetFn m_resetFn;
     QLineEdit *m_separator;

@@ -2,12 +2,12 @@
 
 #include "CaseNumberRuleDialog.h"
 #include "CasePrompts.h"
-#include "app/RightPanel.h"
-#include "app/Tmainform.h"
 #include "cases/CaseSession.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
-#include "users/TLoginQX.h"
+#include "shell/RightPanel.h"
+#include "shell/WorkstationShell.h"
+#include "users/LoggedInUser.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -28,14 +28,6 @@ namespace {
 const QString kNewCaseSex = QStringLiteral("女");
 const QString kNewCaseAge = QStringLiteral("0");
 
-QMenu *topMenu(Tmainform &mf, const QString &title)
-{
-    for (QAction *a : mf.menuBar()->actions())
-        if (a->menu() && a->text() == title)
-            return a->menu();
-    return nullptr;
-}
-
 bool openWithDesktop(const QString &folder)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -43,7 +35,7 @@ bool openWithDesktop(const QString &folder)
 
 } // namespace
 
-CasesModule::CasesModule(Tdm &dm, const TLoginQX &user, std::unique_ptr<CasePrompts> prompts)
+CasesModule::CasesModule(StationDatabase &dm, const LoggedInUser &user, std::unique_ptr<CasePrompts> prompts)
     : m_dm(dm)
     , m_user(user)
     , m_prompts(std::move(prompts))
@@ -88,11 +80,11 @@ QString CasesModule::discardCaseText()
         "取消 〗  不保存当前病人记录的修改!返回当前工作状态,不进行任何操作!");
 }
 
-void CasesModule::onCreate(Tmainform &mf)
+void CasesModule::onCreate(WorkstationShell &mf)
 {
-    m_mainform = &mf;
+    m_shell = &mf;
     if (!m_prompts)
-        m_prompts = std::make_unique<MessageBoxCasePrompts>(&mf);
+        m_prompts = std::make_unique<MessageBoxCasePrompts>(mf.dialogParent());
     WorkstationContext &ctx = mf.context();
     m_session = new CaseSession(m_dm, *ctx.params, ctx.settings.stringValue(keys::WorkRoomName), this);
     connect(m_session, &CaseSession::roomCasesChanged, this, &CasesModule::redrawStrip);
@@ -105,7 +97,7 @@ void CasesModule::onCreate(Tmainform &mf)
     const auto provide = [this, &mf](const QString &menuTitle, const QString &caption, auto handler) {
         if (mf.command(caption)) {
             mf.provideCommand(caption, handler);
-        } else if (QMenu *menu = topMenu(mf, menuTitle)) {
+        } else if (QMenu *menu = mf.topMenu(menuTitle)) {
             QAction *a = menu->addAction(caption);
             a->setObjectName(caption);
             connect(a, &QAction::triggered, this, handler);
@@ -124,20 +116,20 @@ void CasesModule::onCreate(Tmainform &mf)
     redrawStrip();
 }
 
-void CasesModule::onFirstShow(Tmainform &mf)
+void CasesModule::onFirstShow(WorkstationShell &mf)
 {
     m_session->refreshRoomCases();
-    QTimer::singleShot(m_firstCaseDelay, &mf, [this] { newCase(NewCaseKind::Full); });
+    QTimer::singleShot(m_firstCaseDelay, &mf.events(), [this] { newCase(NewCaseKind::Full); });
 }
 
-void CasesModule::onExit(Tmainform &)
+void CasesModule::onExit(WorkstationShell &)
 {
     if (m_session->CurrentCaseId > 0)
         m_session->releaseLock(m_session->CurrentCaseId, m_user.UserName);
     m_session->clearDesignations();
 }
 
-void CasesModule::onDestroy(Tmainform &mf)
+void CasesModule::onDestroy(WorkstationShell &mf)
 {
     if (mf.context().params)
         m_session->rule().save(*mf.context().params);
@@ -145,8 +137,8 @@ void CasesModule::onDestroy(Tmainform &mf)
 
 bool CasesModule::guardOpenCase()
 {
-    WorkstationContext &ctx = m_mainform->context();
-    TSystemParams &params = *ctx.params;
+    WorkstationContext &ctx = m_shell->context();
+    ConfigStore &params = *ctx.params;
     const bool forceAutoSave = params.readBool(QStringLiteral("/config/Store"), QStringLiteral("ForceAutoSave"), false);
     if (forceAutoSave && m_session->SaveCount > 0 && m_form.patientName) {
         const QString name = m_form.patientName().trimmed();
@@ -194,7 +186,7 @@ bool CasesModule::guardOpenCase()
 
 bool CasesModule::newCase(NewCaseKind kind)
 {
-    if (!m_mainform || m_busy)
+    if (!m_shell || m_busy)
         return false;
     m_busy = true;
     const auto finish = [this](bool created) {
@@ -231,7 +223,7 @@ bool CasesModule::newCase(NewCaseKind kind)
     if (!out.folderCreated)
         m_prompts->inform(QStringLiteral("提示"), NewCaseService::folderFailedText());
 
-    Tmainform &mf = *m_mainform;
+    WorkstationShell &mf = *m_shell;
     WorkstationContext &ctx = mf.context();
     ctx.caseTouchedSinceStart = true;
     if (opens) {
@@ -239,7 +231,7 @@ bool CasesModule::newCase(NewCaseKind kind)
             m_form.showNewCase(out);
         mf.setCaseSaved(true);
         const QString shownNumber = m_session->rule().AutoIncrement ? out.csid : QStringLiteral("0");
-        mf.setWindowTitle(captionFor(ctx.branding.mainFormCaption, out.name, shownNumber, kNewCaseSex, kNewCaseAge));
+        mf.setCaption(captionFor(ctx.branding.mainFormCaption, out.name, shownNumber, kNewCaseSex, kNewCaseAge));
         appLog(QStringLiteral("新建病例"), caption + QLatin1Char(' ') + out.csid);
         if (QWidget *page = mf.rightPanel()->page(QStringLiteral("病人资料")))
             mf.rightPanel()->pages()->setCurrentWidget(page);
@@ -257,11 +249,11 @@ bool CasesModule::newCase(NewCaseKind kind)
 
 void CasesModule::redrawStrip()
 {
-    if (!m_mainform || !m_session)
+    if (!m_shell || !m_session)
         return;
-    RightPanel *right = m_mainform->rightPanel();
-    const PatientInfo &cap = m_session->TcurrentCapPatientInfo;
-    const PatientInfo &write = m_session->TcurrentWritePatientINfo;
+    RightPanel *right = m_shell->rightPanel();
+    const PatientInfo &cap = m_session->captureCase;
+    const PatientInfo &write = m_session->writingCase;
     right->patientName()->setText(cap.PatientName);
     right->imageCount()->setText(QString::number(cap.ImageCount));
     // The marks tell whether the case open in the form is the room's
@@ -269,8 +261,8 @@ void CasesModule::redrawStrip()
     const qint64 open = m_session->CurrentCaseId;
     const bool capturing = open > 0 && cap.CaseId == open;
     const bool writing = open > 0 && write.CaseId == open;
-    const QPixmap &capMark = m_mainform->statusBitmap(capturing ? 0 : 1);
-    const QPixmap &writeMark = m_mainform->statusBitmap(writing ? 2 : 3);
+    const QPixmap &capMark = m_shell->statusBitmap(capturing ? 0 : 1);
+    const QPixmap &writeMark = m_shell->statusBitmap(writing ? 2 : 3);
     QLabel *hint = right->capHint();
     if (capMark.isNull() && writeMark.isNull()) {
         hint->setPixmap({});
@@ -326,8 +318,8 @@ void CasesModule::showRuleDialog()
         return;
     }
     CaseNumberRuleDialog dialog(
-        m_session->rule(), [this](const Tcsno &rule) { return m_session->applyRule(rule); },
-        [this] { return m_session->resetCounter(); }, m_mainform);
+        m_session->rule(), [this](const CaseNumberRule &rule) { return m_session->applyRule(rule); },
+        [this] { return m_session->resetCounter(); }, m_shell->dialogParent());
     dialog.exec();
 }
 
@@ -344,7 +336,7 @@ void CasesModule::initialiseCaseNumber()
 
 bool CasesModule::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_mainform && watched == m_mainform->lockPane() && event->type() == QEvent::MouseButtonDblClick) {
+    if (m_shell && watched == m_shell->lockPane() && event->type() == QEvent::MouseButtonDblClick) {
         openCurrentCaseFolder();
         return true;
     }

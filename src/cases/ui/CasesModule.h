@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/WorkstationModule.h"
 #include "cases/NewCaseService.h"
 #include "core/Result.h"
+#include "shell/WorkstationModule.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,9 +16,9 @@ namespace usws {
 
 class CasePrompts;
 class CaseSession;
-class Tdm;
-class Tmainform;
-struct TLoginQX;
+class StationDatabase;
+class WorkstationShell;
+struct LoggedInUser;
 
 // What the case form (its own subsystem) lends to the new-case commands.
 // Every member may stay empty until that subsystem joins.
@@ -45,14 +45,14 @@ class CasesModule final : public QObject, public WorkstationModule
 public:
     // `dm` and `user` live as long as the main window; `prompts` defaults to
     // message boxes.
-    CasesModule(Tdm &dm, const TLoginQX &user, std::unique_ptr<CasePrompts> prompts = {});
+    CasesModule(StationDatabase &dm, const LoggedInUser &user, std::unique_ptr<CasePrompts> prompts = {});
     ~CasesModule() override;
 
     QString moduleName() const override { return QStringLiteral("cases"); }
-    void onCreate(Tmainform &mainform) override;
-    void onFirstShow(Tmainform &mainform) override;
-    void onExit(Tmainform &mainform) override;
-    void onDestroy(Tmainform &mainform) override;
+    void onCreate(WorkstationShell &mainWindow) override;
+    void onFirstShow(WorkstationShell &mainWindow) override;
+    void onExit(WorkstationShell &mainWindow) override;
+    void onDestroy(WorkstationShell &mainWindow) override;
 
     CaseSession *session() const { return m_session; }
     void setFormSeam(CaseFormSeam seam) { m_form = std::move(seam); }
@@ -86,12 +86,12 @@ private:
     void designateSelected(bool capture, bool writing);
     static QString commandCaption(NewCaseKind kind);
 
-    Tdm &m_dm;
-    const TLoginQX &m_user;
+    StationDatabase &m_dm;
+    const LoggedInUser &m_user;
     std::unique_ptr<CasePrompts> m_prompts;
     CaseFormSeam m_form;
     std::function<bool(const QString &)> m_openFolder;
-    QPointer<Tmainform> m_mainform;
+    WorkstationShell *m_shell = nullptr;
     CaseSession *m_session = nullptr;
     int m_firstCaseDelay = 3000;
     bool m_busy = false;

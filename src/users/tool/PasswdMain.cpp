@@ -9,8 +9,8 @@
 #include "cases/LinkFile.h"
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
+#include "core/ConfigStore.h"
 #include "core/StationPaths.h"
-#include "core/SystemParams.h"
 #include "users/UserRepository.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     const bool management = args.contains(QStringLiteral("--management"));
     const StationPaths station(stationDir);
     AppLog::instance().setFolder(station.defaultLogFolder());
-    TSystemParams params;
+    ConfigStore params;
     const Status loaded = params.loadFromFile(station.configFile());
     if (!loaded)
         return fail(loaded.error());

@@ -1,21 +1,21 @@
 #include "NumberedFrames.h"
 #include "cases/DbTestSupport.h"
 
-#include "app/Branding.h"
-#include "app/RightPanel.h"
-#include "app/Tmainform.h"
-#include "app/UserPrompt.h"
 #include "capture/still/StillFiles.h"
 #include "capture/still/ui/CapturedStrip.h"
 #include "capture/still/ui/StillCaptureModule.h"
-#include "capture/still/ui/Tmyimage.h"
+#include "capture/still/ui/StripThumbnail.h"
 #include "cases/CaseSession.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
-#include "users/TLoginQX.h"
+#include "core/ConfigStore.h"
+#include "shell/Branding.h"
+#include "shell/MainWindow.h"
+#include "shell/RightPanel.h"
+#include "shell/UserPrompt.h"
+#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,7 +65,7 @@ struct Station
         const QString imageRoot = dir.filePath(QStringLiteral("images"));
         QDir().mkpath(imageRoot);
         QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : Tmainform::statusBitmapNames())
+        for (const QString &name : MainWindow::statusBitmapNames())
             QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
                         dir.filePath(QStringLiteral("resource/") + name));
         writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
@@ -84,7 +84,7 @@ struct Station
         context.station = StationPaths(dir.path());
         context.params = &params;
         context.settings.readAll(params);
-        dm = std::make_unique<Tdm>(params, context.station);
+        dm = std::make_unique<StationDatabase>(params, context.station);
         const Status created = dm->create(false);
         if (!created)
             qWarning() << created.error();
@@ -92,16 +92,16 @@ struct Station
         for (Right r : allRights())
             user.set(r, true);
         context.userName = user.UserName;
-        mainform = std::make_unique<Tmainform>(context, prompt);
+        mainWindow = std::make_unique<MainWindow>(context, prompt);
         auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
         cases = c.get();
         cases->setFirstCaseDelay(0);
-        mainform->addModule(std::move(c));
+        mainWindow->addModule(std::move(c));
         auto s = withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
                             : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
-        mainform->addModule(std::move(s));
-        mainform->createModules();
+        mainWindow->addModule(std::move(s));
+        mainWindow->createModules();
         if (still->controller())
             still->controller()->setSettleDelayOverride(0);
     }
@@ -137,12 +137,12 @@ struct Station
     }
     bool showAndWaitForFirstCase()
     {
-        mainform->show();
+        mainWindow->show();
         return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
     }
     QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
     CapturedStrip *strip() { return still->strip(); }
-    QAction *captureCommand() { return mainform->command(QStringLiteral("前台采集")); }
+    QAction *captureCommand() { return mainWindow->command(QStringLiteral("前台采集")); }
     bool captureAndWait()
     {
         const int before = strip()->count();
@@ -154,16 +154,16 @@ struct Station
 
     QTemporaryDir dir;
     FreshDatabase database;
-    TSystemParams params;
+    ConfigStore params;
     WorkstationContext context;
     RecordingPrompt prompt;
-    std::unique_ptr<Tdm> dm;
-    TLoginQX user;
+    std::unique_ptr<StationDatabase> dm;
+    LoggedInUser user;
     GstCaptureBackend backend;
     GstElement *appsrc = nullptr;
     std::atomic_bool stop{false};
     std::thread pusher;
-    std::unique_ptr<Tmainform> mainform;
+    std::unique_ptr<MainWindow> mainWindow;
     CasesModule *cases = nullptr;
     StillCaptureModule *still = nullptr;
 };
@@ -187,28 +187,28 @@ private Q_SLOTS:
         QVERIFY(st.startVideo());
         QVERIFY(st.captureCommand()->isEnabled());
         QVERIFY(st.showAndWaitForFirstCase());
-        st.mainform->setCaseSaved(true);
+        st.mainWindow->setCaseSaved(true);
         for (int i = 0; i < 3; ++i)
             QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
         QCOMPARE(st.strip()->count(), 3);
         const QStringList files = stillsInFolder(st.caseFolder());
         QCOMPARE(files.size(), 3);
-        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 3幅"));
-        QCOMPARE(st.mainform->rightPanel()->imageCount()->text(), QStringLiteral("3"));
+        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 3幅"));
+        QCOMPARE(st.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("3"));
         QVERIFY(!st.context.caseSaved);
         QVERIFY(st.prompt.warnings.isEmpty());
         // Cropped as configured.
         QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
         // The strip sits on the tab "已采图像".
-        QVERIFY(st.mainform->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
+        QVERIFY(st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
         // For a look at the window: USWS_SCREENSHOT_DIR=<folder>.
         const QString shots = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QWidget *page = st.mainform->rightPanel()->page(QStringLiteral("已采图像"));
-            st.mainform->rightPanel()->pages()->setCurrentWidget(page);
+            QWidget *page = st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"));
+            st.mainWindow->rightPanel()->pages()->setCurrentWidget(page);
             QTest::qWait(200);
-            st.mainform->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
+            st.mainWindow->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
         }
     }
 
@@ -224,11 +224,11 @@ private Q_SLOTS:
         QVERIFY(
             st.params.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
         // Written to the file at once.
-        TSystemParams reread(st.dir.filePath(QStringLiteral("config.xml")));
+        ConfigStore reread(st.dir.filePath(QStringLiteral("config.xml")));
         QVERIFY(reread.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
 
-        QTabWidget *pages = st.mainform->rightPanel()->pages();
-        QWidget *stripPage = st.mainform->rightPanel()->page(QStringLiteral("已采图像"));
+        QTabWidget *pages = st.mainWindow->rightPanel()->pages();
+        QWidget *stripPage = st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"));
         pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
         QVERIFY(st.captureAndWait());
         QCOMPARE(pages->currentWidget(), stripPage);
@@ -240,15 +240,15 @@ private Q_SLOTS:
         QVERIFY(st.startVideo());
         QVERIFY(st.showAndWaitForFirstCase());
         const qint64 open = st.cases->session()->CurrentCaseId;
-        st.mainform->setCaseSaved(true);
-        st.mainform->command(QStringLiteral("新病例 采集图像"))->trigger();
-        const PatientInfo cap = st.cases->session()->TcurrentCapPatientInfo;
+        st.mainWindow->setCaseSaved(true);
+        st.mainWindow->command(QStringLiteral("新病例 采集图像"))->trigger();
+        const PatientInfo cap = st.cases->session()->captureCase;
         QVERIFY(cap.CaseId > 0 && cap.CaseId != open);
         QCOMPARE(st.cases->session()->CurrentCaseId, open);
 
         st.captureCommand()->trigger();
         QTRY_COMPARE(stillsInFolder(cap.ImageFolder).size(), 1);
-        QTRY_COMPARE(st.mainform->rightPanel()->imageCount()->text(), QStringLiteral("1"));
+        QTRY_COMPARE(st.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("1"));
         // The open case's strip and state are untouched.
         QCOMPARE(st.strip()->count(), 0);
         QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
@@ -294,7 +294,7 @@ private Q_SLOTS:
                     ->execAffected(QStringLiteral("UPDATE patient SET lock = 1, DOCuser = ? WHERE id = ?"),
                                    {QStringLiteral("王医生"), id})
                     .ok());
-        st.mainform->setCaseSaved(true);
+        st.mainWindow->setCaseSaved(true);
         QVERIFY(!st.captureAndWait());
         QCOMPARE(st.prompt.warnings,
                  QStringList{QStringLiteral("当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
@@ -313,14 +313,14 @@ private Q_SLOTS:
         const QString path = QDir(st.caseFolder()).filePath(QStringLiteral("c1000001.jpg"));
         QVERIFY(image.save(path, "JPEG"));
         QVERIFY(st.strip()->addStill(path, image).ok());
-        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 1幅"));
+        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 1幅"));
         // A new case empties the strip; the count pane follows.
         const qint64 id = st.cases->session()->CurrentCaseId;
-        st.mainform->setCaseSaved(true);
-        st.mainform->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        st.mainWindow->setCaseSaved(true);
+        st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
         QTRY_VERIFY(st.cases->session()->CurrentCaseId != id);
         QCOMPARE(st.strip()->count(), 0);
-        QCOMPARE(st.mainform->imageCountPane()->text(), QStringLiteral("共 0幅"));
+        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 0幅"));
     }
 
     void noCaseIsRefused()

@@ -1,5 +1,5 @@
 #include "capture/still/ui/CapturedStrip.h"
-#include "capture/still/ui/Tmyimage.h"
+#include "capture/still/ui/StripThumbnail.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ void TestStillStrip::rebuildsInCaptureOrder()
     QCOMPARE(captionsOf(strip), (QStringList{QStringLiteral("c0931054711.jpg"), QStringLiteral("c1000007.jpg"),
                                              QStringLiteral("c1015002.jpg")}));
     QCOMPARE(counts.last().first().toInt(), 3);
-    Tmyimage *third = strip.thumbnail(2);
+    StripThumbnail *third = strip.thumbnail(2);
     QCOMPARE(third->NumCaption(), QStringLiteral("第 3 幅"));
     QCOMPARE(third->toolTip(), QStringLiteral("第 3 幅,未打印"));
     // Only the small picture is kept.
@@ -89,7 +89,7 @@ void TestStillStrip::capacityRefusesAndFolderRaisesIt()
     // A marked thumbnail still counts against the capacity.
     strip.markDeleted(0);
     QVERIFY(strip.isFull());
-    const Result<Tmyimage *> third = strip.addStill(dir.filePath(QStringLiteral("c1000003.jpg")), thumb);
+    const Result<StripThumbnail *> third = strip.addStill(dir.filePath(QStringLiteral("c1000003.jpg")), thumb);
     QVERIFY(!third.ok());
     QCOMPARE(third.error(), QStringLiteral("采集缓冲区已满!"));
     QCOMPARE(strip.count(), 2);

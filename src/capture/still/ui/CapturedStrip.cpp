@@ -1,6 +1,6 @@
 #include "CapturedStrip.h"
 
-#include "Tmyimage.h"
+#include "StripThumbnail.h"
 #include "capture/still/StillFiles.h"
 
 #include <QFrame>
@@ -37,7 +37,7 @@ void CapturedStrip::buildMenu()
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("delimgpop"));
     m_menu->addAction(QStringLiteral("放大查看图片"), this, [this] {
-        if (Tmyimage *t = thumbnail(m_pointed))
+        if (StripThumbnail *t = thumbnail(m_pointed))
             Q_EMIT enlargeRequested(t->Caption());
     });
     m_menu->addAction(QStringLiteral("另存到缓冲区"), this, [this] {
@@ -48,7 +48,7 @@ void CapturedStrip::buildMenu()
             Q_EMIT message(QStringLiteral("提示"), saved.error());
     });
     m_processAction = m_menu->addAction(QStringLiteral("图像处理"), this, [this] {
-        if (Tmyimage *t = thumbnail(m_pointed); t && m_processor)
+        if (StripThumbnail *t = thumbnail(m_pointed); t && m_processor)
             m_processor(t->Caption());
     });
     m_processAction->setEnabled(false);
@@ -84,15 +84,15 @@ QString CapturedStrip::printCaptionFor(int box)
 
 bool CapturedStrip::sendToPrintBox(int slot, int box)
 {
-    Tmyimage *chosen = thumbnail(slot);
+    StripThumbnail *chosen = thumbnail(slot);
     if (!chosen || box < 1 || box > 6 || !m_printSender)
         return false;
     if (!m_printSender(box, chosen->Caption()))
         return false;
     const QString caption = printCaptionFor(box);
-    for (Tmyimage *t : std::as_const(m_thumbs)) {
+    for (StripThumbnail *t : std::as_const(m_thumbs)) {
         if (t->PrintCaption() == caption)
-            t->setPrintCaption(Tmyimage::notPrintedCaption());
+            t->setPrintCaption(StripThumbnail::notPrintedCaption());
     }
     chosen->setPrintCaption(caption);
     return true;
@@ -113,7 +113,7 @@ void CapturedStrip::setCapacity(int capacity)
     m_capacity = std::max(capacity, 0);
 }
 
-Tmyimage *CapturedStrip::thumbnail(int slot) const
+StripThumbnail *CapturedStrip::thumbnail(int slot) const
 {
     return slot >= 0 && slot < m_thumbs.size() ? m_thumbs.at(slot) : nullptr;
 }
@@ -121,32 +121,34 @@ Tmyimage *CapturedStrip::thumbnail(int slot) const
 int CapturedStrip::columnsFor(int width)
 {
     // Round half to even, as the grid has always been laid out.
-    return std::max(1, int(std::nearbyint(double(width) / Tmyimage::ThumbWidth)));
+    return std::max(1, int(std::nearbyint(double(width) / StripThumbnail::ThumbWidth)));
 }
 
-Tmyimage *CapturedStrip::createThumb(int slot, const QString &path, const QImage &picture)
+StripThumbnail *CapturedStrip::createThumb(int slot, const QString &path, const QImage &picture)
 {
-    auto *thumb = new Tmyimage(slot, path, picture, m_content);
-    connect(thumb, &Tmyimage::pointed, this, &CapturedStrip::pointAt);
-    connect(thumb, &Tmyimage::enlargeRequested, this, [this](int s) {
-        if (Tmyimage *t = thumbnail(s))
+    auto *thumb = new StripThumbnail(slot, path, picture, m_content);
+    connect(thumb, &StripThumbnail::pointed, this, &CapturedStrip::pointAt);
+    connect(thumb, &StripThumbnail::enlargeRequested, this, [this](int s) {
+        if (StripThumbnail *t = thumbnail(s))
             Q_EMIT enlargeRequested(t->Caption());
     });
-    connect(thumb, &Tmyimage::contextMenuRequestedAt, this, [this](int, const QPoint &pos) { m_menu->popup(pos); });
+    connect(thumb, &StripThumbnail::contextMenuRequestedAt, this,
+            [this](int, const QPoint &pos) { m_menu->popup(pos); });
     return thumb;
 }
 
-void CapturedStrip::place(Tmyimage *thumb, int columns)
+void CapturedStrip::place(StripThumbnail *thumb, int columns)
 {
     const int slot = thumb->slot();
-    thumb->move((slot % columns) * (Tmyimage::ThumbWidth + Pitch), (slot / columns) * (Tmyimage::ThumbHeight + Pitch));
+    thumb->move((slot % columns) * (StripThumbnail::ThumbWidth + Pitch),
+                (slot / columns) * (StripThumbnail::ThumbHeight + Pitch));
 }
 
-Result<Tmyimage *> CapturedStrip::addStill(const QString &path, const QImage &thumbnail)
+Result<StripThumbnail *> CapturedStrip::addStill(const QString &path, const QImage &thumbnail)
 {
     if (isFull())
-        return Result<Tmyimage *>::failure(fullText());
-    Tmyimage *thumb = createThumb(count(), path, thumbnail);
+        return Result<StripThumbnail *>::failure(fullText());
+    StripThumbnail *thumb = createThumb(count(), path, thumbnail);
     m_thumbs.append(thumb);
     relayout();
     thumb->show();
@@ -176,8 +178,8 @@ int CapturedStrip::reloadStrip(const QString &folder)
         m_capacity = int(files.size());
     for (const QString &path : files) {
         QImageReader reader(path);
-        reader.setScaledSize(QSize(Tmyimage::ThumbWidth, Tmyimage::ThumbHeight));
-        Tmyimage *thumb = createThumb(count(), path, reader.read());
+        reader.setScaledSize(QSize(StripThumbnail::ThumbWidth, StripThumbnail::ThumbHeight));
+        StripThumbnail *thumb = createThumb(count(), path, reader.read());
         m_thumbs.append(thumb);
         thumb->show();
     }
@@ -191,7 +193,7 @@ int CapturedStrip::reloadStrip(const QString &folder)
 QStringList CapturedStrip::markedForDeletion() const
 {
     QStringList paths;
-    for (const Tmyimage *t : m_thumbs) {
+    for (const StripThumbnail *t : m_thumbs) {
         if (t->isMarkedDeleted())
             paths << t->Caption();
     }
@@ -200,13 +202,13 @@ QStringList CapturedStrip::markedForDeletion() const
 
 void CapturedStrip::markDeleted(int slot)
 {
-    if (Tmyimage *t = thumbnail(slot))
+    if (StripThumbnail *t = thumbnail(slot))
         t->markDeleted(m_deletedMarker);
 }
 
 Status CapturedStrip::restore(int slot)
 {
-    Tmyimage *t = thumbnail(slot);
+    StripThumbnail *t = thumbnail(slot);
     if (!t)
         return Status();
     return t->restore();
@@ -214,7 +216,7 @@ Status CapturedStrip::restore(int slot)
 
 Result<QString> CapturedStrip::saveToBuffer(int slot)
 {
-    Tmyimage *t = thumbnail(slot);
+    StripThumbnail *t = thumbnail(slot);
     if (!t)
         return Result<QString>::failure(QStringLiteral("没有选中的图像"));
     if (m_bufferFolder.isEmpty())
@@ -225,11 +227,12 @@ Result<QString> CapturedStrip::saveToBuffer(int slot)
 void CapturedStrip::relayout()
 {
     m_columns = columnsFor(viewport()->width());
-    for (Tmyimage *t : std::as_const(m_thumbs))
+    for (StripThumbnail *t : std::as_const(m_thumbs))
         place(t, m_columns);
     const int rows = (count() + m_columns - 1) / m_columns;
-    m_content->resize(m_columns * (Tmyimage::ThumbWidth + Pitch), std::max(rows * (Tmyimage::ThumbHeight + Pitch), 1));
-    if (Tmyimage *t = thumbnail(m_pointed))
+    m_content->resize(m_columns * (StripThumbnail::ThumbWidth + Pitch),
+                      std::max(rows * (StripThumbnail::ThumbHeight + Pitch), 1));
+    if (StripThumbnail *t = thumbnail(m_pointed))
         m_frame->setGeometry(t->geometry().adjusted(-2, -2, 2, 2));
 }
 
@@ -240,7 +243,7 @@ void CapturedStrip::scrollToEndSoon()
 
 void CapturedStrip::pointAt(int slot)
 {
-    Tmyimage *t = thumbnail(slot);
+    StripThumbnail *t = thumbnail(slot);
     if (!t)
         return;
     m_pointed = slot;

@@ -14,7 +14,7 @@ class QMenu;
 
 namespace usws {
 
-class Tmyimage;
+class StripThumbnail;
 
 // The captured-image strip "已采图像": the thumbnails of the current case in
 // a grid of 120 x 90 pictures on a 122 x 92 pitch, scrolling vertically.
@@ -29,12 +29,12 @@ public:
     void setCapacity(int capacity);
     int count() const { return int(m_thumbs.size()); }
     bool isFull() const { return count() >= m_capacity; }
-    Tmyimage *thumbnail(int slot) const;
+    StripThumbnail *thumbnail(int slot) const;
     // The slot the context-menu commands act on (the one last pointed at).
     int pointedSlot() const { return m_pointed; }
 
     // Appends the thumbnail of a stored still; refused when the strip is full.
-    Result<Tmyimage *> addStill(const QString &path, const QImage &thumbnail);
+    Result<StripThumbnail *> addStill(const QString &path, const QImage &thumbnail);
     // Empties the strip (a new case).
     void clearStrip();
     // Rebuilds from a case folder, in name order. A folder with more stills
@@ -83,15 +83,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Tmyimage *createThumb(int slot, const QString &path, const QImage &thumbnail);
-    void place(Tmyimage *thumb, int columns);
+    StripThumbnail *createThumb(int slot, const QString &path, const QImage &thumbnail);
+    void place(StripThumbnail *thumb, int columns);
     void pointAt(int slot);
     void buildMenu();
 
     QWidget *m_content;
     QFrame *m_frame;
     QMenu *m_menu = nullptr;
-    QVector<Tmyimage *> m_thumbs;
+    QVector<StripThumbnail *> m_thumbs;
     int m_capacity = 40;
     int m_pointed = -1;
     int m_columns = 1;

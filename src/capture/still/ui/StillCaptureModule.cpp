@@ -1,19 +1,19 @@
 #include "StillCaptureModule.h"
 
 #include "CapturedStrip.h"
-#include "Tmyimage.h"
-#include "app/RightPanel.h"
-#include "app/Tmainform.h"
-#include "app/UserPrompt.h"
+#include "StripThumbnail.h"
 #include "capture/CaptureBackend.h"
 #include "capture/still/CaptureBeep.h"
 #include "capture/still/CaseLockTest.h"
 #include "capture/still/StillFiles.h"
 #include "cases/CaseSession.h"
-#include "cases/Tdm.h"
+#include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
-#include "core/SystemParams.h"
+#include "core/ConfigStore.h"
+#include "shell/RightPanel.h"
+#include "shell/UserPrompt.h"
+#include "shell/WorkstationShell.h"
 
 #include <QAction>
 #include <QDialog>
@@ -53,10 +53,10 @@ QString StillCaptureModule::countText(int count)
     return QStringLiteral("共 ") + QString::number(count) + QStringLiteral("幅");
 }
 
-void StillCaptureModule::onCreate(Tmainform &mainform)
+void StillCaptureModule::onCreate(WorkstationShell &mainWindow)
 {
-    m_mainform = &mainform;
-    WorkstationContext &ctx = mainform.context();
+    m_shell = &mainWindow;
+    WorkstationContext &ctx = mainWindow.context();
     const QString captureSection = QString::fromLatin1(StillKeys::CaptureSection);
 
     // The strip shows the open case's stills whether or not a device exists.
@@ -65,15 +65,15 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
                                                    StillKeys::DefaultCapCount));
     m_strip->setBufferFolder(ctx.station.file(QStringLiteral("houtaiCap")));
     m_strip->setDeletedMarker(QPixmap(ctx.station.file(QStringLiteral("backimage\\resyle.jpg"))));
-    if (QWidget *page = mainform.rightPanel()->page(QStringLiteral("已采图像"))) {
+    if (QWidget *page = mainWindow.rightPanel()->page(QStringLiteral("已采图像"))) {
         if (!page->layout())
             new QVBoxLayout(page);
         page->layout()->addWidget(m_strip);
     }
     addShowAfterCaptureOption();
     connect(m_strip, &CapturedStrip::countChanged, this, [this](int n) {
-        if (m_mainform)
-            m_mainform->imageCountPane()->setText(countText(n));
+        if (m_shell)
+            m_shell->imageCountPane()->setText(countText(n));
     });
     connect(m_strip, &CapturedStrip::message, this, [this](const QString &, const QString &text) { warn(text); });
     connect(m_strip, &CapturedStrip::enlargeRequested, this, &StillCaptureModule::showEnlarged);
@@ -94,10 +94,10 @@ void StillCaptureModule::onCreate(Tmainform &mainform)
     connect(m_controller, &StillCaptureController::stillStored, this, &StillCaptureModule::stored);
     connect(m_controller, &StillCaptureController::captureFailed, this, &StillCaptureModule::warn);
 
-    mainform.provideCommand(QStringLiteral("前台采集"), [this] { captureCommand(); });
+    mainWindow.provideCommand(QStringLiteral("前台采集"), [this] { captureCommand(); });
 }
 
-void StillCaptureModule::onFirstShow(Tmainform &)
+void StillCaptureModule::onFirstShow(WorkstationShell &)
 {
     followCase();
 }
@@ -131,7 +131,7 @@ void StillCaptureModule::followCase()
 
 void StillCaptureModule::captureCommand()
 {
-    if (!m_mainform || !m_controller)
+    if (!m_shell || !m_controller)
         return;
     if (m_controller->isBusy()) {
         // Refused and logged by the controller; no box, so a held trigger
@@ -145,11 +145,11 @@ void StillCaptureModule::captureCommand()
         warn(noCaseText());
         return;
     }
-    if (m_mainform->context().params->readBool(QStringLiteral("/config/WriteReport"),
-                                               QStringLiteral("B_capRptStatusSplite"), false)) {
+    if (m_shell->context().params->readBool(QStringLiteral("/config/WriteReport"),
+                                            QStringLiteral("B_capRptStatusSplite"), false)) {
         // Capture and writing split: the still goes to the room's capture case.
         session->refreshRoomCases();
-        const PatientInfo cap = session->TcurrentCapPatientInfo;
+        const PatientInfo cap = session->captureCase;
         appLog(QStringLiteral("[多态采集]"), QStringLiteral(" name:") + cap.PatientName + QStringLiteral(" accnu:") +
                                                  cap.CaseNumber + QStringLiteral(" path:") + cap.ImageFolder);
         if (cap.CaseId <= 0) {
@@ -180,9 +180,9 @@ bool StillCaptureModule::heldByOther(qint64 caseId)
 {
     CaseSession *session = m_cases.session();
     Database *db = session ? session->dm().mainconnect() : nullptr;
-    if (!db || !m_mainform)
+    if (!db || !m_shell)
         return false;
-    const Result<bool> held = caseHeldByOtherUser(*db, caseId, m_mainform->context().userName);
+    const Result<bool> held = caseHeldByOtherUser(*db, caseId, m_shell->context().userName);
     if (!held) {
         // An unreachable database must not cost the doctor the picture.
         appLog(QStringLiteral("采集"), QStringLiteral("锁定检查失败: ") + held.error());
@@ -218,7 +218,7 @@ void StillCaptureModule::captureIntoCase(qint64 caseId, const QString &folder)
 
 void StillCaptureModule::stored(const StoredStill &still)
 {
-    if (!m_mainform)
+    if (!m_shell)
         return;
     // The case may have changed while the still was encoded: it belongs to
     // the strip only when it is in the strip's folder.
@@ -230,25 +230,24 @@ void StillCaptureModule::stored(const StoredStill &still)
             session->refreshRoomCases();
         return;
     }
-    const Result<Tmyimage *> added = m_strip->addStill(still.path, still.thumbnail);
+    const Result<StripThumbnail *> added = m_strip->addStill(still.path, still.thumbnail);
     if (!added) {
         warn(added.error());
         return;
     }
-    m_mainform->setCaseSaved(false);
+    m_shell->setCaseSaved(false);
     m_beep->play();
     // The first still of a case may go straight into print box 1.
-    if (m_strip->count() == 1 &&
-        m_mainform->context().params->readBool(QStringLiteral("/config/report"),
-                                               QStringLiteral("B_useFirstImgToPrintBox"), false))
+    if (m_strip->count() == 1 && m_shell->context().params->readBool(QStringLiteral("/config/report"),
+                                                                     QStringLiteral("B_useFirstImgToPrintBox"), false))
         m_strip->sendToPrintBox(0, 1);
     // The room's capture case may be this one: its count in the status strip moves on too.
     if (CaseSession *session = m_cases.session())
         session->refreshRoomCases();
-    if (m_mainform->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
-                                               QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
-        if (QWidget *page = m_mainform->rightPanel()->page(QStringLiteral("已采图像")))
-            m_mainform->rightPanel()->pages()->setCurrentWidget(page);
+    if (m_shell->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
+                                            QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
+        if (QWidget *page = m_shell->rightPanel()->page(QStringLiteral("已采图像")))
+            m_shell->rightPanel()->pages()->setCurrentWidget(page);
     }
 }
 
@@ -262,13 +261,13 @@ void StillCaptureModule::addShowAfterCaptureOption()
     const QString section = QString::fromLatin1(StillKeys::MainFormSection);
     const QString key = QString::fromLatin1(StillKeys::AfterCapShowKey);
     connect(menu, &QMenu::aboutToShow, this, [this, option, section, key] {
-        if (m_mainform)
-            option->setChecked(m_mainform->context().params->readBool(section, key, false));
+        if (m_shell)
+            option->setChecked(m_shell->context().params->readBool(section, key, false));
     });
     connect(option, &QAction::triggered, this, [this, section, key] {
-        if (!m_mainform)
+        if (!m_shell)
             return;
-        TSystemParams &params = *m_mainform->context().params;
+        ConfigStore &params = *m_shell->context().params;
         params.writeBool(section, key, !params.readBool(section, key, false));
         const Status saved = params.save();
         if (!saved)
@@ -278,8 +277,8 @@ void StillCaptureModule::addShowAfterCaptureOption()
 
 void StillCaptureModule::warn(const QString &text)
 {
-    if (m_mainform)
-        m_mainform->prompt().warn(QStringLiteral("提示"), text);
+    if (m_shell)
+        m_shell->prompt().warn(QStringLiteral("提示"), text);
 }
 
 void StillCaptureModule::showEnlarged(const QString &path)
@@ -289,7 +288,7 @@ void StillCaptureModule::showEnlarged(const QString &path)
         warn(QStringLiteral("无法读取图像：") + path);
         return;
     }
-    auto *dialog = new QDialog(m_mainform);
+    auto *dialog = new QDialog(m_shell->dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("放大查看图片"));
     auto *label = new QLabel(dialog);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/WorkstationModule.h"
 #include "capture/still/StillCaptureController.h"
+#include "shell/WorkstationModule.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +15,7 @@ class CaptureBeep;
 class CapturedStrip;
 class CasesModule;
 class StillCaptureController;
-class Tmainform;
+class WorkstationShell;
 
 // Still capture of the main window: the command "前台采集", the strip on the
 // right-hand tab "已采图像" and the count pane "共 N幅". The strip follows the
@@ -32,8 +32,8 @@ public:
     ~StillCaptureModule() override;
 
     QString moduleName() const override { return QStringLiteral("still capture"); }
-    void onCreate(Tmainform &mainform) override;
-    void onFirstShow(Tmainform &mainform) override;
+    void onCreate(WorkstationShell &mainWindow) override;
+    void onFirstShow(WorkstationShell &mainWindow) override;
 
     // The handler of "前台采集" (also for hot keys and the foot switch).
     void captureCommand();
@@ -58,7 +58,7 @@ private:
 
     BackendProvider m_backend;
     CasesModule &m_cases;
-    QPointer<Tmainform> m_mainform;
+    WorkstationShell *m_shell = nullptr;
     CapturedStrip *m_strip = nullptr;
     StillCaptureController *m_controller = nullptr;
     CaptureBeep *m_beep = nullptr;

@@ -1,0 +1,102 @@
+#include "CaseNumberRule.h"
+
+#include "core/AppLog.h"
+#include "core/ConfigStore.h"
+#include "core/LegacyDateFormat.h"
+
+#include <limits>
+
+namespace usws {
+
+namespace {
+
+bool isSafeNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+Status checkNamePart(const QString &text, const QString &caption, bool mayBeEmpty)
+{
+    if (text.isEmpty() && !mayBeEmpty)
+        return Status::failure(caption + QStringLiteral("不能为空"));
+    for (const QChar c : text) {
+        if (!isSafeNameChar(c))
+            return Status::failure(caption + QStringLiteral("只能包含字母、数字、\"-\"和\"_\""));
+    }
+    return {};
+}
+
+} // namespace
+
+CaseNumberRule CaseNumberRule::load(ConfigStore &params)
+{
+    CaseNumberRule rule;
+    rule.Prefix = params.readString(section(), prefixKey(), rule.Prefix);
+    rule.Separator = params.readString(section(), separatorKey(), rule.Separator);
+    rule.DateFormat = params.readString(section(), dateFormatKey(), rule.DateFormat);
+    rule.Counter = params.readIntegerOr(section(), counterKey(), 0);
+    rule.AutoIncrement = params.readBool(section(), autoIncrementKey(), true);
+    return rule;
+}
+
+Status CaseNumberRule::save(ConfigStore &params) const
+{
+    params.writeString(section(), prefixKey(), Prefix);
+    params.writeString(section(), separatorKey(), Separator);
+    params.writeString(section(), dateFormatKey(), DateFormat);
+    params.writeInteger(section(), counterKey(), Counter);
+    return params.save();
+}
+
+Status CaseNumberRule::saveCounter(ConfigStore &params) const
+{
+    const Status w = params.writeInteger(section(), counterKey(), Counter);
+    if (!w)
+        return w;
+    return params.save();
+}
+
+Status CaseNumberRule::checkPrefix(const QString &text)
+{
+    return checkNamePart(text, QStringLiteral("前缀"), false);
+}
+
+Status CaseNumberRule::checkSeparator(const QString &text)
+{
+    return checkNamePart(text, QStringLiteral("分隔符"), true);
+}
+
+Status CaseNumberRule::checkDateFormat(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
+            return Status::failure(QStringLiteral("日期格式不能包含\"/\"、\"\\\"、\":\"或控制字符"));
+    }
+    return {};
+}
+
+Status CaseNumberRule::validate() const
+{
+    for (const Status &s : {checkPrefix(Prefix), checkSeparator(Separator), checkDateFormat(DateFormat)})
+        if (!s)
+            return s;
+    return {};
+}
+
+QString CaseNumberRule::numberFor(const QDateTime &when, int counter) const
+{
+    return Prefix + Separator + formatLegacyDateTime(when, DateFormat) + Separator + QString::number(counter);
+}
+
+QString CaseNumberRule::withTimeSuffix(const QString &number, const QDateTime &when)
+{
+    return number + QLatin1Char('_') + formatLegacyDateTime(when, QStringLiteral("hhmmss"));
+}
+
+int CaseNumberRule::nextCounter(int counter)
+{
+    return counter == std::numeric_limits<int>::max() ? 1 : counter + 1;
+}
+
+} // namespace usws
