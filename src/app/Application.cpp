@@ -12,6 +12,8 @@
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SecretStore.h"
+#include "config/ui/SettingsModule.h"
 #include "core/AppLog.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -193,7 +195,7 @@ int runWorkstation(int argc, char *argv[])
     if (!loaded)
         prompt->warn(Branding::builtInTitle(), loaded.error());
     context.params = &params;
-    context.settings.readAll(params);
+    context.settings.readStation(params, context.station.file(SecretStore::fileName()));
     const QString logFolder = context.settings.stringValue(keys::LogFolder);
     if (!logFolder.isEmpty())
         AppLog::instance().setFolder(logFolder);
@@ -268,6 +270,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->addModule(
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    mainWindow->addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
     mainWindow->createModules();
 
     running = mainWindow.get();

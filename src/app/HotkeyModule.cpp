@@ -24,6 +24,20 @@ void HotkeyModule::onCreate(WorkstationShell &form)
         m_hotkeys.registerKey(id, s.intValue(keysById[id]));
     WorkstationShell *target = &form;
     QObject::connect(&m_hotkeys, &GlobalHotkeys::activated, &form.events(), [target](int id) { fire(*target, id); });
+    // A key changed in the settings window is bound at once; binding an id
+    // again releases its old key, so the replaced key stops capturing.
+    QObject::connect(
+        &s.notifier(), &SettingsNotifier::changed, &form.events(),
+        [this, target](const QString &section, const QString &key) {
+            const SettingRef keysById[] = {keys::CapHotkey, keys::ScanHotkey, keys::GpyHotkey, keys::QuickHouTaiHotkey};
+            for (int id = 0; id < 4; ++id) {
+                if (section != QString::fromUtf16(keysById[id].section) || key != QString::fromUtf16(keysById[id].key))
+                    continue;
+                const int code = target->context().settings.intValue(keysById[id]);
+                if (const Status st = m_hotkeys.registerKey(id, code); !st)
+                    appLog(QStringLiteral("热键"), st.error());
+            }
+        });
     if (m_ipc)
         m_ipc->setHotkeyAction([target](int id) { return fire(*target, id) ? IpcReply::Handled : IpcReply::Refused; });
 }

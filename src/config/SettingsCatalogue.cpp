@@ -1,5 +1,6 @@
 #include "SettingsCatalogue.h"
 
+#include "SecretStore.h"
 #include "core/ConfigStore.h"
 
 using namespace Qt::StringLiterals;
@@ -9,7 +10,7 @@ namespace usws {
 const QList<SettingDef> &startupSettingsCatalogue()
 {
     static const QList<SettingDef> table{
-        {u"/config/Application"_s, u"Demo"_s, SettingType::Bool, u"false"_s, u"app"_s},
+        {u"/config/Application"_s, u"Demo"_s, SettingType::Bool, u"false"_s, u"app"_s, SettingEffect::NextStart},
         {u"/config/DataBase"_s, u"MainDBLinkFile"_s, SettingType::String, u""_s, u"cases"_s},
         {u"/config/FileTran"_s, u"B_userFtp"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/FileTrans"_s, u"B_useUNCDownFile"_s, SettingType::Bool, u"true"_s, u"integration"_s},
@@ -37,7 +38,8 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/VideoCard"_s, u"type"_s, SettingType::Int, u"0"_s, u"capture"_s},
         {u"/config/GaoPaiYi"_s, u"Gpy_AppTitle"_s, SettingType::String, u""_s, u"app"_s},
         {u"/config/LCZD"_s, u"B_AutoRemberLCZD"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/MainFrom"_s, u"B_ShowDirectPrintButton"_s, SettingType::Bool, u"false"_s, u"app"_s},
+        {u"/config/MainFrom"_s, u"B_ShowDirectPrintButton"_s, SettingType::Bool, u"false"_s, u"app"_s,
+         SettingEffect::NextStart},
         {u"/config/modform"_s, u"B_ModInsertAddToLast"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/mod"_s, u"B_ShowModTreeFrom"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/ServerStore"_s, u"S_ServerSahrePath"_s, SettingType::String, u""_s, u"app"_s},
@@ -48,8 +50,9 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/MainForm"_s, u"Port_Select_index"_s, SettingType::Int, u"0"_s, u"app"_s},
         {u"/config/MainForm"_s, u"B_useTiJian_ReturnPort"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/MainForm"_s, u"B_useHis_ReturnPort"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/MainForm"_s, u"VideoWindow_width"_s, SettingType::Int, u"640"_s, u"app"_s},
-        {u"/config/MainForm"_s, u"VideoWindow_height"_s, SettingType::Int, u"480"_s, u"app"_s},
+        {u"/config/MainForm"_s, u"VideoWindow_width"_s, SettingType::Int, u"640"_s, u"app"_s, SettingEffect::NextStart},
+        {u"/config/MainForm"_s, u"VideoWindow_height"_s, SettingType::Int, u"480"_s, u"app"_s,
+         SettingEffect::NextStart},
         {u"/config/MainForm"_s, u"B_AutoInsertJieHeLinchuan"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/MainForm/toolbar"_s, u"canke"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/MainForm/toolbar"_s, u"celing"_s, SettingType::Bool, u"false"_s, u"app"_s},
@@ -87,7 +90,8 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/叫号系统"_s, u"Screen_ip"_s, SettingType::String, u"127.0.0.1"_s, u"queue"_s},
         {u"/config/叫号系统"_s, u"port"_s, SettingType::Int, u"8192"_s, u"queue"_s},
         {u"/config/SQD"_s, u"B_HintSanSQD"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/SQD"_s, u"B_DisplaySQDViewButtonOnMainForm"_s, SettingType::Bool, u"false"_s, u"app"_s},
+        {u"/config/SQD"_s, u"B_DisplaySQDViewButtonOnMainForm"_s, SettingType::Bool, u"false"_s, u"app"_s,
+         SettingEffect::NextStart},
         {u"/config/SQD"_s, u"S_SQD_LocalFn"_s, SettingType::String, u""_s, u"app"_s},
         {u"/config/RightTab"_s, u"B_UseTab_Celiang"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/RightTab"_s, u"B_useTab_ChangYongCiTiao"_s, SettingType::Bool, u"false"_s, u"app"_s},
@@ -95,7 +99,7 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/RightTab"_s, u"B_UseTab_DengJiInfo"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/RightTab"_s, u"B_useTitleOpenHouTaiCap"_s, SettingType::Bool, u"true"_s, u"app"_s},
         {u"/config/Capture"_s, u"caphotkey"_s, SettingType::Int, u"118"_s, u"app"_s},
-        {u"/config/Capture"_s, u"capcont"_s, SettingType::Int, u"40"_s, u"app"_s},
+        {u"/config/Capture"_s, u"capcont"_s, SettingType::Int, u"40"_s, u"app"_s, SettingEffect::NextLogin},
         {u"/config/Capture"_s, u"scanhotkey"_s, SettingType::Int, u"120"_s, u"app"_s},
         {u"/config/Capture"_s, u"gpy_hotkey"_s, SettingType::Int, u"121"_s, u"app"_s},
         {u"/config/Capture"_s, u"QuickHouTai_hotkey"_s, SettingType::Int, u"122"_s, u"app"_s},
@@ -106,8 +110,10 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/Store"_s, u"DeleteEmptyBingLI"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/Store"_s, u"ForceAutoSave"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/FootSwich"_s, u"port"_s, SettingType::String, u"COM1"_s, u"capture"_s},
-        {u"/config/FootSwich"_s, u"footswitchdelay"_s, SettingType::Int, u"1000"_s, u"capture"_s},
-        {u"/config/FootSwich"_s, u"footswitchoff"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/FootSwich"_s, u"footswitchdelay"_s, SettingType::Int, u"1000"_s, u"capture"_s,
+         SettingEffect::NextStart},
+        {u"/config/FootSwich"_s, u"footswitchoff"_s, SettingType::Bool, u"false"_s, u"capture"_s,
+         SettingEffect::NextStart},
         {u"/config/FootSwich"_s, u"FootSwich_DownTime_Start"_s, SettingType::Int, u"2"_s, u"capture"_s},
         {u"/config/part"_s, u"B_useImgDongTaiFanda"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/part"_s, u"B_JcBWuseGrid"_s, SettingType::Bool, u"false"_s, u"app"_s},
@@ -115,8 +121,8 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/patient"_s, u"CreateNewPatientArterPrinted"_s, SettingType::Bool, u"true"_s, u"app"_s},
         {u"/config/Patient"_s, u"Default_OpenLastPatient"_s, SettingType::Bool, u"false"_s, u"cases"_s},
         {u"/config/YinYangXing"_s, u"B_ForceYinYanXing"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/医院"_s, u"院标"_s, SettingType::String, u""_s, u"app"_s},
-        {u"/config/医院"_s, u"医院名称"_s, SettingType::String, u"xx人民医院"_s, u"app"_s},
+        {u"/config/医院"_s, u"院标"_s, SettingType::String, u""_s, u"app"_s, SettingEffect::NextStart},
+        {u"/config/医院"_s, u"医院名称"_s, SettingType::String, u"xx人民医院"_s, u"app"_s, SettingEffect::NextLogin},
         {u"/config/Dastrel"_s, u"port"_s, SettingType::Int, u"5600"_s, u"app"_s},
         {u"/config/Dastrel"_s, u"ip"_s, SettingType::String, u"127.0.0.1"_s, u"app"_s},
         {u"/config/模板"_s, u"usePartWindow"_s, SettingType::Bool, u"false"_s, u"cases"_s},
@@ -140,7 +146,7 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/pacs"_s, u"useDicomReceivedImgTab"_s, SettingType::Bool, u"false"_s, u"integration"_s},
         {u"/config/pacs"_s, u"orlenta_address"_s, SettingType::String, u""_s, u"integration"_s},
         {u"/config/报告编辑器"_s, u"DeleteEnter"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/报告编辑器"_s, u"RichWidth"_s, SettingType::Int, u"620"_s, u"app"_s},
+        {u"/config/报告编辑器"_s, u"RichWidth"_s, SettingType::Int, u"620"_s, u"app"_s, SettingEffect::NextStart},
         {u"/config/招告编辑器"_s, u"ReportFontSize"_s, SettingType::Int, u"12"_s, u"app"_s},
         {u"/config/Richedit"_s, u"sj_color"_s, SettingType::String, u"clWindow"_s, u"app"_s},
         {u"/config/Richedit"_s, u"ts_color"_s, SettingType::String, u"clWindow"_s, u"app"_s},
@@ -149,8 +155,8 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/WorkRoom"_s, u"WorkRoomName"_s, SettingType::String, u"超声一室"_s, u"app"_s},
         {u"/config/Workroom"_s, u"WorkRoomClass"_s, SettingType::String, u"超声一科"_s, u"app"_s},
         {u"/config/Display"_s, u"ScreenDisplayTag_Auto"_s, SettingType::Bool, u"false"_s, u"app"_s},
-        {u"/config/Display"_s, u"screenSelfWidth"_s, SettingType::Int, u"1440"_s, u"app"_s},
-        {u"/config/Display"_s, u"screenselftHeight"_s, SettingType::Int, u"900"_s, u"app"_s},
+        {u"/config/Display"_s, u"screenSelfWidth"_s, SettingType::Int, u"1440"_s, u"app"_s, SettingEffect::NextStart},
+        {u"/config/Display"_s, u"screenselftHeight"_s, SettingType::Int, u"900"_s, u"app"_s, SettingEffect::NextStart},
         {u"/config/Display"_s, u"Videopanel_W_h"_s, SettingType::Int, u"0"_s, u"app"_s},
         {u"config/FireTran"_s, u"B_ClosrFireTran"_s, SettingType::Bool, u"false"_s, u"app"_s},
         {u"/config/dgc133"_s, u"dgc133cap_useNeiFunc"_s, SettingType::Bool, u"true"_s, u"app"_s},
@@ -186,7 +192,23 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/Font"_s, u"name"_s, SettingType::String, u"宋体"_s, u"authoring"_s},
         {u"/config/Font"_s, u"Size"_s, SettingType::Int, u"14"_s, u"authoring"_s},
         {u"/config/Font"_s, u"color"_s, SettingType::String, u"clWindowText"_s, u"authoring"_s},
-        {u"/config/Log"_s, u"Folder"_s, SettingType::String, u""_s, u"app"_s}};
+        {u"/config/Log"_s, u"Folder"_s, SettingType::String, u""_s, u"app"_s},
+        // Read where they are used rather than at creation; listed here so
+        // that the settings window describes them like every other key.
+        {u"/config/录像"_s, u"UseOtherRecordPath"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/录像"_s, u"OtherRecordPath"_s, SettingType::String, u"d:\\"_s, u"capture"_s},
+        {u"/config/录像"_s, u"OtherRecordPath_Tag"_s, SettingType::String, u""_s, u"capture"_s},
+        {u"/config/HIS"_s, u"HisDBlink"_s, SettingType::String, u""_s, u"integration"_s},
+        {u"/config/模板"_s, u"ModAutoSend"_s, SettingType::Bool, u"false"_s, u"authoring"_s},
+        {u"/config/超声号"_s, u"超声号自动加1"_s, SettingType::Bool, u"true"_s, u"cases"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/Store"_s, u"AutoSave"_s, SettingType::Bool, u"false"_s, u"cases"_s, SettingEffect::NoRunningCopy},
+        {u"/config/Store"_s, u"autosavetime"_s, SettingType::Int, u"1"_s, u"cases"_s, SettingEffect::NoRunningCopy},
+        {u"/config/叫号系统"_s, u"B_Queue_DisableZhiDingHuJiao"_s, SettingType::Bool, u"false"_s, u"queue"_s},
+        {u"/config/CustomUI"_s, u"ExFieldBit0"_s, SettingType::String, u""_s, u"cases"_s},
+        {u"/config/CustomUI"_s, u"B_useExFieldBit0"_s, SettingType::Bool, u"false"_s, u"cases"_s},
+        {u"/config/CustomUI"_s, u"ExFieldBit1"_s, SettingType::String, u""_s, u"cases"_s},
+        {u"/config/CustomUI"_s, u"B_useExFieldBit1"_s, SettingType::Bool, u"false"_s, u"cases"_s}};
     return table;
 }
 
@@ -201,6 +223,41 @@ const SettingDef *findSetting(const QString &section, const QString &key)
         if (def.section == section && def.key == key)
             return &def;
     return nullptr;
+}
+
+const SettingDef *findSetting(SettingRef ref)
+{
+    return findSetting(QString::fromUtf16(ref.section), QString::fromUtf16(ref.key));
+}
+
+StartupSettings::StartupSettings()
+    : m_notifier(std::make_shared<SettingsNotifier>())
+{}
+
+void StartupSettings::readStation(ConfigStore &store, const QString &secretsFile)
+{
+    SecretStore secrets(secretsFile);
+    moveSecretsOutOfConfig(store, secrets);
+    readAll(store);
+    readSecrets(secretsFile);
+}
+
+void StartupSettings::readSecrets(const QString &secretsFile)
+{
+    const SecretStore secrets(secretsFile);
+    for (SettingRef ref : SecretStore::secretKeys())
+        setValue(ref, secrets.value(ref));
+}
+
+void StartupSettings::apply(SettingRef ref, const QVariant &value)
+{
+    apply(QString::fromUtf16(ref.section), QString::fromUtf16(ref.key), value);
+}
+
+void StartupSettings::apply(const QString &section, const QString &key, const QVariant &value)
+{
+    m_values.insert(hashKey(section, key), value);
+    Q_EMIT m_notifier->changed(section, key);
 }
 
 void StartupSettings::readAll(ConfigStore &store)

@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 namespace usws {
 
@@ -11,8 +14,17 @@ class ConfigStore;
 
 enum class SettingType { Bool, Int, String };
 
+// When a change made in the settings window reaches the running program.
+enum class SettingEffect {
+    AtOnce,        // the running value changes and the change is announced
+    NextLogin,     // stored; the running program keeps its value until the next login
+    NextStart,     // stored; the running program keeps its value until the next start
+    NoRunningCopy, // stored; read from the store each time it is used
+};
+
 // One setting of config.xml: where it lives, its type and default (as text,
-// the way the file stores it) and the subsystem that uses it.
+// the way the file stores it), the subsystem that uses it and when a change
+// takes effect.
 struct SettingDef
 {
     QString section;
@@ -20,6 +32,7 @@ struct SettingDef
     SettingType type;
     QString defaultText;
     QString usedBy;
+    SettingEffect effect = SettingEffect::AtOnce;
 };
 
 // A reference to a catalogue entry, for code that reads one setting.
@@ -34,15 +47,42 @@ struct SettingRef
 // "/config/mainform") are distinct settings and stay exactly as written.
 const QList<SettingDef> &startupSettingsCatalogue();
 const SettingDef *findSetting(const QString &section, const QString &key);
+const SettingDef *findSetting(SettingRef ref);
+
+// Announces changes of running values, so that no subsystem keeps a stale
+// copy: the hot keys are bound again, the room label shows the new name.
+class SettingsNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed(const QString &section, const QString &key);
+};
 
 // Values of the start-up settings, read once in catalogue order.
 class StartupSettings
 {
 public:
+    StartupSettings();
+
     // Reads every catalogued setting. An integer that is not decimal text
     // takes its default and is logged, so one hand-edited value cannot stop
     // the program from starting.
     void readAll(ConfigStore &store);
+    // The start of a station: passwords still found in config.xml move to
+    // `secretsFile` first, then every setting is read, passwords from there.
+    void readStation(ConfigStore &store, const QString &secretsFile);
+    // Takes the passwords from the secrets file.
+    void readSecrets(const QString &secretsFile);
+
+    // Where changes of running values are announced.
+    SettingsNotifier &notifier() const { return *m_notifier; }
+    // Changes a running value and announces it.
+    void apply(SettingRef ref, const QVariant &value);
+    void apply(const QString &section, const QString &key, const QVariant &value);
 
     bool boolValue(SettingRef ref) const;
     int intValue(SettingRef ref) const;
@@ -54,6 +94,7 @@ public:
 private:
     QVariant value(SettingRef ref) const;
     QHash<QString, QVariant> m_values;
+    std::shared_ptr<SettingsNotifier> m_notifier;
 };
 
 // Named keys used by code. Each must be in the catalogue (checked by a test).
@@ -107,6 +148,18 @@ inline constexpr SettingRef GpyHotkey{u"/config/Capture", u"gpy_hotkey"};
 inline constexpr SettingRef QuickHouTaiHotkey{u"/config/Capture", u"QuickHouTai_hotkey"};
 // Folder of the day's log files; empty means <station>/cslog.
 inline constexpr SettingRef LogFolder{u"/config/Log", u"Folder"};
+inline constexpr SettingRef FootSwitchPort{u"/config/FootSwich", u"port"};
+inline constexpr SettingRef AutoSave{u"/config/Store", u"AutoSave"};
+inline constexpr SettingRef AutoSaveMinutes{u"/config/Store", u"autosavetime"};
+inline constexpr SettingRef HospitalName{u"/config/医院", u"医院名称"};
+inline constexpr SettingRef HospitalLogo{u"/config/医院", u"院标"};
+inline constexpr SettingRef FtpPwd{u"/config/FileTrans", u"RftpInfo_pwd"};
+inline constexpr SettingRef RoomFilter{u"/config/Room", u"Room_filterString"};
+inline constexpr SettingRef DeviceModel{u"/config/设备", u"设备型号"};
+inline constexpr SettingRef HisDBlink{u"/config/HIS", u"HisDBlink"};
+inline constexpr SettingRef OtherRecordPath{u"/config/录像", u"OtherRecordPath"};
+inline constexpr SettingRef OtherRecordPathTag{u"/config/录像", u"OtherRecordPath_Tag"};
+inline constexpr SettingRef WorkListScuAE{u"/config/pacs", u"Pacs_workListScu_AE"};
 } // namespace keys
 
 } // namespace usws

@@ -353,17 +353,39 @@ void MainWindow::runCreationSteps()
     if (!s.boolValue(keys::UseJH))
         m_screenState->setText(QStringLiteral("禁用叫号系统"));
 
-    if (s.boolValue(keys::AutoFreeMemory)) {
-        // Hands freed heap pages back to the system, as the working-set trim did.
-        m_freeMemoryTimer = new QTimer(this);
-        m_freeMemoryTimer->setObjectName(QStringLiteral("FreeMemoryTime"));
-        m_freeMemoryTimer->setInterval(300000);
-        connect(m_freeMemoryTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
+    // Hands freed heap pages back to the system, as the working-set trim did.
+    m_freeMemoryTimer = new QTimer(this);
+    m_freeMemoryTimer->setObjectName(QStringLiteral("FreeMemoryTime"));
+    m_freeMemoryTimer->setInterval(300000);
+    connect(m_freeMemoryTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
+    if (s.boolValue(keys::AutoFreeMemory))
         m_freeMemoryTimer->start();
-    }
+
+    connect(&s.notifier(), &SettingsNotifier::changed, this, &MainWindow::applySettingChange);
 
     if (s.boolValue(keys::NetuseSharePathOnStart))
         connectServerShare();
+}
+
+void MainWindow::applySettingChange(const QString &section, const QString &key)
+{
+    const auto is = [&](SettingRef ref) {
+        return section == QString::fromUtf16(ref.section) && key == QString::fromUtf16(ref.key);
+    };
+    const StartupSettings &s = m_context.settings;
+    if (is(keys::WorkRoomName)) {
+        m_workRoomPane->setText(s.stringValue(keys::WorkRoomName));
+    } else if (is(keys::ToolbarTuichu) || is(keys::UseHouTaiCap) || is(keys::ToolbarCeling)) {
+        applyToolbarSettings();
+    } else if (is(keys::UseTitleOpenHouTaiCap)) {
+        m_right->setPageVisible(QStringLiteral("后台图像"), s.boolValue(keys::UseTitleOpenHouTaiCap));
+        m_houTaiCheck->setVisible(s.boolValue(keys::UseTitleOpenHouTaiCap));
+    } else if (is(keys::AutoFreeMemory)) {
+        if (s.boolValue(keys::AutoFreeMemory))
+            m_freeMemoryTimer->start();
+        else
+            m_freeMemoryTimer->stop();
+    }
 }
 
 void MainWindow::loadStatusBitmaps()

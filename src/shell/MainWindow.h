@@ -112,6 +112,8 @@ private:
     void runCreationSteps();
     void loadStatusBitmaps();
     void applyToolbarSettings();
+    // A running value changed in the settings window.
+    void applySettingChange(const QString &section, const QString &key);
     void applyBranding();
     void fillReportTitles();
     void connectServerShare();
