@@ -16,6 +16,8 @@ PACKAGES=(
   libcurl4-openssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
   # fonts
   fonts-noto-cjk fontconfig
+  # input method (the preferred input method of each user)
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   # test peers and display
   postgresql postgresql-client python3 python3-pyftpdlib socat xvfb xdotool
   x11-apps x11-utils imagemagick

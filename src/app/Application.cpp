@@ -13,6 +13,8 @@
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
+#include "config/inputmethod/InputMethodSwitcher.h"
+#include "config/ui/InputMethodModule.h"
 #include "config/ui/SettingsModule.h"
 #include "core/AppLog.h"
 #include "shell/Branding.h"
@@ -271,6 +273,7 @@ int runWorkstation(int argc, char *argv[])
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
+    mainWindow->addModule(std::make_unique<InputMethodModule>(InputMethodSwitcher::detect(), &dm));
     mainWindow->createModules();
 
     running = mainWindow.get();

@@ -1,6 +1,11 @@
 #include "SettingsModule.h"
 
+#include "CataloguePage.h"
+#include "DepartmentsPanel.h"
+#include "PageExtras.h"
+#include "PickListsPanel.h"
 #include "SettingsWindow.h"
+#include "SitePanel.h"
 #include "config/SecretStore.h"
 #include "config/SettingsEditor.h"
 #include "shell/WorkstationContext.h"
@@ -8,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QVBoxLayout>
 
 namespace usws {
 
@@ -28,6 +34,8 @@ void SettingsModule::onCreate(WorkstationShell &shell)
         return;
     m_editor = std::make_unique<SettingsEditor>(*ctx.params, ctx.settings, ctx.station.file(SecretStore::fileName()));
     m_window = new SettingsWindow(*m_editor, shell.prompt(), shell.dialogParent());
+    attachDatabasePages(shell.prompt());
+    new PageExtras(*m_window, *m_editor, shell.prompt(), m_dm, ctx.station, m_window);
 
     const QString caption = QStringLiteral("系统设置");
     shell.provideCommand(caption, [this] { openCommand(); });
@@ -42,6 +50,18 @@ void SettingsModule::onCreate(WorkstationShell &shell)
             QObject::connect(a, &QAction::triggered, m_window, [this] { openCommand(); });
         }
     }
+}
+
+void SettingsModule::attachDatabasePages(UserPrompt &prompt)
+{
+    const auto attach = [this](const QString &node, auto *panel) {
+        CataloguePage *page = m_window->page(node);
+        page->extraLayout()->addWidget(panel);
+        page->addReloader([panel] { panel->reload(); });
+    };
+    attach(QStringLiteral("申请科室"), new DepartmentsPanel(m_dm, prompt));
+    attach(QStringLiteral("临床信息"), new PickListsPanel(m_dm, *m_editor, prompt));
+    attach(QStringLiteral("站点管理"), new SitePanel(m_dm, *m_editor, prompt));
 }
 
 void SettingsModule::openCommand()

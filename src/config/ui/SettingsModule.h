@@ -13,6 +13,7 @@ namespace usws {
 
 class SettingsEditor;
 class StationDatabase;
+class UserPrompt;
 class WorkstationShell;
 
 // Joins the settings window to the main window: created with the main
@@ -37,6 +38,8 @@ public:
     SettingsEditor *editor() const { return m_editor.get(); }
 
 private:
+    void attachDatabasePages(UserPrompt &prompt);
+
     std::function<LoggedInUser()> m_currentUser;
     StationDatabase *m_dm;
     std::unique_ptr<SettingsEditor> m_editor;
