@@ -76,6 +76,7 @@ private Q_SLOTS:
     void passwordBoxNeverShowsThePassword();
     void commandNeedsTheRight();
     void changesReachTheRunningProgram();
+    void screenshotsOfPages();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -516,6 +517,23 @@ void TstConfigWindow::changesReachTheRunningProgram()
     w->currentPage()->findChild<QPushButton *>(CataloguePage::buttonName(keys::CapCount))->click();
     QCOMPARE(st.context.settings.intValue(keys::CapCount), 40);
     QCOMPARE(onDisk(keys::CapCount), QStringLiteral("12"));
+}
+
+// Pictures of the pages for a person to look at; only when asked for.
+void TstConfigWindow::screenshotsOfPages()
+{
+    const QString folder = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set USWS_SCREENSHOT_DIR to write pictures of the pages");
+    QDir().mkpath(folder);
+    Station st(m_dir->path(), true);
+    st.window->command(QStringLiteral("系统设置"))->trigger();
+    SettingsWindow *w = st.module->window();
+    w->resize(1000, 720);
+    for (const SettingsPageDef &p : settingsPages()) {
+        w->selectPage(p.node);
+        QVERIFY(w->grab().save(QDir(folder).filePath(p.objectName + QStringLiteral(".png"))));
+    }
 }
 
 QTEST_MAIN(TstConfigWindow)

@@ -362,7 +362,7 @@ void CataloguePage::storeGroup(int index)
         if (b.group != index)
             continue;
         const std::optional<QVariant> v = valueOf(b);
-        if (b.control.kind == ControlKind::FunctionKey && !v) {
+        if (b.control.kind == ControlKind::FunctionKey && (!v || takenByAnotherHotKey(b.control.key, v->toInt()))) {
             warn(FunctionKeys::refusalText());
             return;
         }
@@ -382,6 +382,17 @@ void CataloguePage::storeGroup(int index)
             load(b);
     if (!group.confirmText.isEmpty())
         tell(group.confirmText);
+}
+
+bool CataloguePage::takenByAnotherHotKey(SettingRef key, int code) const
+{
+    // Two hot keys on one key cannot both be bound; the second would be
+    // stored but never act.
+    for (const PageControl &c : allPageControls())
+        if (c.kind == ControlKind::FunctionKey && refText(c.key) != refText(key) &&
+            m_editor.stored(c.key).toInt() == code)
+            return true;
+    return false;
 }
 
 void CataloguePage::tell(const QString &text)

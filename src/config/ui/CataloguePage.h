@@ -70,6 +70,7 @@ private:
     std::optional<QVariant> valueOf(const Bound &bound) const;
     void storeOwn(const Bound &bound);
     void storeGroup(int index);
+    bool takenByAnotherHotKey(SettingRef key, int code) const;
     void tell(const QString &text);
     void warn(const QString &text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ui/InputMethodDialog.h"
 #include "shell/WorkstationModule.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 namespace usws {
 
-class InputMethodDialog;
 class InputMethodSwitcher;
 class StationDatabase;
 
