@@ -170,7 +170,7 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         return nullptr;
     }
     const QString name = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("name"))).trimmed();
-    if (name == QLatin1String("未命名")) {
+    if (name == QStringLiteral("未命名")) {
         if (!m_user.has(Right::EnablePrintNoName)) {
             warn(QStringLiteral("打印"), unnamedRefusedText());
             return nullptr;
