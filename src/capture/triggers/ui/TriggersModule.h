@@ -4,12 +4,12 @@
 #include "capture/triggers/Joystick.h"
 #include "shell/WorkstationModule.h"
 
+#include <QLabel>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class QLabel;
 
 namespace usws {
 
