@@ -8,6 +8,7 @@
 #include "UserModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
+#include "capture/triggers/ui/TriggersModule.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
@@ -274,6 +275,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->addModule(
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
     mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 
