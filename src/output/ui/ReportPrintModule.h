@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportPreviewWindow.h"
 #include "output/OutputSettings.h"
 #include "output/ReportPrintJob.h"
 #include "shell/WorkstationModule.h"
@@ -16,7 +17,6 @@ namespace usws {
 
 class CasesModule;
 class LoggedInUser;
-class ReportPreviewWindow;
 class StationDatabase;
 struct CaseReport;
 
