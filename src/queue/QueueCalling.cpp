@@ -43,13 +43,23 @@ QueueCalling::Outcome QueueCalling::callNext(const ListFilter &filter, bool send
         out.claim = Claim::failed(lists.error());
         return out;
     }
+    return callNext(lists.value(), sendToServer, screenTip);
+}
+
+QueueCalling::Outcome QueueCalling::callNext(const WaitingLists &lists, bool sendToServer, const QString &screenTip)
+{
+    Outcome out;
+    if (!m_room.exists()) {
+        out.claim.status = Claim::Status::NoRoom;
+        return out;
+    }
     std::optional<Claim> firstLost;
-    for (const QueueTable *t : {&lists.value().emergency, &lists.value().appointment, &lists.value().normal}) {
+    for (const QueueTable *t : {&lists.emergency, &lists.appointment, &lists.normal}) {
         for (int row = 0; row < t->rows.size(); ++row) {
             const qint64 zdlid = t->value(row, QStringLiteral("zdlid")).toLongLong();
             const Claim c = m_store.call(zdlid, m_room.roomid);
             if (c.ok())
-                return finishCall(zdlid, lists.value(), false, sendToServer, screenTip);
+                return finishCall(zdlid, lists, false, sendToServer, screenTip);
             if (c.status == Claim::Status::Failed || c.status == Claim::Status::NoRoom) {
                 out.claim = c;
                 return out;

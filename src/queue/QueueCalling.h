@@ -38,6 +38,8 @@ public:
     // the first normal entry. A candidate another room took first is
     // skipped for the next one.
     Outcome callNext(const ListFilter &filter, bool sendToServer, const QString &screenTip);
+    // The same on lists read before (what the room saw).
+    Outcome callNext(const WaitingLists &lists, bool sendToServer, const QString &screenTip);
     // "呼叫指定病人": the chosen entry, put first on the door screen.
     Outcome callChosen(qint64 zdlid, const ListFilter &filter, bool sendToServer, const QString &screenTip);
     // "重复呼叫": the last call and door-screen list once more. Returns the
