@@ -3,15 +3,21 @@
 
 #include "cases/DbTestSupport.h"
 
+#include "capture/triggers/ui/TriggersModule.h"
 #include "cases/StationDatabase.h"
+#include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
 #include "config/SettingsEditor.h"
 #include "config/data/SettingsLists.h"
+#include "config/ui/CataloguePage.h"
 #include "config/ui/DepartmentsPanel.h"
 #include "config/ui/PickListsPanel.h"
+#include "config/ui/SettingsModule.h"
+#include "config/ui/SettingsWindow.h"
 #include "config/ui/SitePanel.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
+#include "shell/MainWindow.h"
 #include "shell/UserPrompt.h"
 
 #include <QComboBox>
@@ -111,6 +117,7 @@ private Q_SLOTS:
     void patientSources();
     void roomsOfTheStation_data() { engines_data(); }
     void roomsOfTheStation();
+    void footSwitchPortReopensAtOnce();
     void roomFilterRefusesQuotes_data();
     void roomFilterRefusesQuotes();
 };
@@ -310,6 +317,69 @@ void TstConfigLists::roomsOfTheStation()
     QCOMPARE(st.editor->storedText(keys::RoomFilter), QStringLiteral("超声一室,超声三室"));
     panel.findChild<QPushButton *>(QStringLiteral("清空重新设置"))->click();
     QCOMPARE(panel.allowedRooms()->text(), QString());
+}
+
+namespace {
+
+struct RecordingLines final : ModemLines
+{
+    explicit RecordingLines(QStringList *opened)
+        : opened(opened)
+    {}
+    QString open(const QString &device) override
+    {
+        *opened << device;
+        isOpenNow = true;
+        return {};
+    }
+    void close() override { isOpenNow = false; }
+    bool isOpen() const override { return isOpenNow; }
+    std::optional<bool> clearToSend() override { return false; }
+    QStringList *opened;
+    bool isOpenNow = false;
+};
+
+} // namespace
+
+void TstConfigLists::footSwitchPortReopensAtOnce()
+{
+    Station st(Engine::SQLite);
+    QVERIFY(st.created);
+    st.params.writeBool(QStringLiteral("/config/FootSwich"), QStringLiteral("footswitchoff"), true);
+    QVERIFY(st.params.save());
+    WorkstationContext context;
+    context.station = StationPaths(st.dir.path());
+    context.params = &st.params;
+    context.settings.readAll(st.params);
+    LoggedInUser user;
+    user.UserName = QStringLiteral("管理员");
+    user.StaffNumber = QStringLiteral("1");
+    for (Right r : allRights())
+        user.set(r, true);
+    QStringList opened;
+    MainWindow window(context, st.prompt);
+    auto cases = std::make_unique<CasesModule>(*st.dm, user);
+    CasesModule *casesModule = cases.get();
+    window.addModule(std::move(cases));
+    window.addModule(std::make_unique<TriggersModule>(*casesModule,
+                                                      [&opened] { return std::make_unique<RecordingLines>(&opened); }));
+    auto settings = std::make_unique<SettingsModule>([user] { return user; }, st.dm.get());
+    SettingsModule *settingsModule = settings.get();
+    window.addModule(std::move(settings));
+    window.createModules();
+    window.show();
+    QTRY_COMPARE(opened.size(), 1);
+
+    window.command(QStringLiteral("系统设置"))->trigger();
+    SettingsWindow *w = settingsModule->window();
+    w->selectPage(QStringLiteral("图像采集设置"));
+    auto *port = w->currentPage()->findChild<QComboBox *>(CataloguePage::editorName(keys::FootSwitchPort));
+    QVERIFY(port);
+    port->setEditText(QStringLiteral("ttyUSB0"));
+    Q_EMIT port->textActivated(QStringLiteral("ttyUSB0"));
+    // Closed and opened again under the new name, without a restart.
+    QCOMPARE(opened.size(), 2);
+    QVERIFY2(opened.last().contains(QStringLiteral("ttyUSB0")), qPrintable(opened.join(u',')));
 }
 
 void TstConfigLists::roomFilterRefusesQuotes_data()
