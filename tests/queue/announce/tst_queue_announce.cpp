@@ -1,7 +1,9 @@
 #include "core/AppLog.h"
+#include "core/ConfigStore.h"
 #include "peers/AnnouncePeer.h"
 #include "queue/announce/AnnouncementTexts.h"
 #include "queue/announce/CallingLinks.h"
+#include "queue/announce/DeviceAnnouncer.h"
 #include "queue/announce/PeerTextCodec.h"
 
 #include <QDate>
@@ -278,6 +280,56 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(peer.messages(QStringLiteral("screen")).size(), 1);
         QCOMPARE(peer.events(QStringLiteral("accepted"), QStringLiteral("screen")), 1);
+    }
+
+    void waitingListsFromTheQueue()
+    {
+        const auto parsed = parseWaitingList({QStringLiteral("A001^张三"), QStringLiteral(""),
+                                              QStringLiteral("A001^张三"), QStringLiteral("A002^李四")});
+        QVERIFY(parsed);
+        QCOMPARE(parsed->size(), 3);
+        QCOMPARE(parsed->at(0).id, parsed->at(1).id);
+        QCOMPARE(doorScreenText(*parsed, {}),
+                 QStringLiteral("#WAITOR::NAME=张三&WINID=A001#WAITOR::NAME=李四&WINID=A002#TIP::祝您健康!#"));
+        QVERIFY(!parseWaitingList({QStringLiteral("A001^张三"), QStringLiteral("A002 李四")}));
+    }
+
+    // The announcer the queue window uses, end to end over both links.
+    void announcerSpeaksToBothDevices()
+    {
+        AnnouncePeer peer;
+        QVERIFY(peer.ok());
+        QTemporaryDir dir;
+        QFile cfg(dir.filePath(QStringLiteral("config.xml")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><叫号系统 Check_UseUdp=\"True\"/>"
+                  "<RoomScreen S_RoomScreenHint=\"请稍候\"/></config>\n");
+        cfg.close();
+        ConfigStore params;
+        QVERIFY(params.loadFromFile(cfg.fileName()).ok());
+        DeviceAnnouncer announcer(params);
+        CallingServerLink::Settings server = serverSettings(peer, true);
+        DoorScreenLink::Settings screen;
+        screen.enabled = true;
+        screen.port = peer.screenPort;
+        announcer.start(server, screen);
+        QTRY_VERIFY(announcer.doorScreen().isConnected());
+
+        CalledEntry e;
+        e.zdlid = 12;
+        e.queueNumber = QStringLiteral("A005");
+        e.patientName = QStringLiteral("张三");
+        e.roomName = QStringLiteral("超声二室");
+        QVERIFY(announcer.announceCall(e).ok());
+        QVERIFY(announcer.showWaitingList(e.roomName, {e.screenText(), QStringLiteral("A006^李四")}, {}).ok());
+        QCOMPARE(announcer.sendVoice(QStringLiteral(" ")).error(), QStringLiteral("发送内容为空，抛弃！"));
+        QTRY_COMPARE(peer.messages(QStringLiteral("server-udp")).size(), 1);
+        QTRY_COMPARE(peer.messages(QStringLiteral("screen")).size(), 1);
+        QCOMPARE(peer.messages(QStringLiteral("server-udp")).at(0),
+                 gbk(QStringLiteral("ZDHJ^ZDID:12^PDHM:A005^NAME:张三^ZSNM:超声二室")));
+        QCOMPARE(peer.messages(QStringLiteral("screen")).at(0),
+                 gbk(QStringLiteral("#WAITOR::NAME=张三&WINID=A005#WAITOR::NAME=李四&WINID=A006#TIP::请稍候#")));
+        QVERIFY(peer.errors().isEmpty());
     }
 
     void noAddressLeavesTheLinkIdle()

@@ -14,7 +14,7 @@ AnnouncementsModule::~AnnouncementsModule() = default;
 void AnnouncementsModule::onCreate(WorkstationShell &shell)
 {
     WorkstationContext &ctx = shell.context();
-    m_announcer = std::make_unique<CallAnnouncer>(*ctx.params);
+    m_announcer = std::make_unique<DeviceAnnouncer>(*ctx.params);
     QLabel *pane = shell.screenStatePane();
     QObject::connect(&m_announcer->server(), &CallingServerLink::stateText, pane, &QLabel::setText);
     QObject::connect(&m_announcer->server(), &CallingServerLink::connectFailed, pane,

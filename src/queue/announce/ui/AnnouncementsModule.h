@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queue/announce/CallAnnouncer.h"
+#include "queue/announce/DeviceAnnouncer.h"
 #include "shell/WorkstationModule.h"
 
 #include <memory>
@@ -19,10 +19,10 @@ public:
     void onCreate(WorkstationShell &shell) override;
     void onExit(WorkstationShell &shell) override;
 
-    CallAnnouncer *announcer() const { return m_announcer.get(); }
+    DeviceAnnouncer *announcer() const { return m_announcer.get(); }
 
 private:
-    std::unique_ptr<CallAnnouncer> m_announcer;
+    std::unique_ptr<DeviceAnnouncer> m_announcer;
     bool m_boxShowing = false;
     bool m_shutDown = false;
 };
