@@ -331,6 +331,29 @@ private Q_SLOTS:
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
     }
 
+    // "直接打印" prints without leaving a preview; closing a preview without
+    // printing records nothing; a holder of B_EnablePrintNoName may print an
+    // unnamed case after the warning.
+    void directPrintAndUnnamed()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QCOMPARE(s.prompt.warnings, QStringList{QStringLiteral("姓名可能为\"未命名\"!")});
+        QPointer<ReportPreviewWindow> closing(preview);
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QTRY_VERIFY(!closing);
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
+
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.shell->command(QStringLiteral("直接打印"))->trigger();
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 1);
+        QTRY_VERIFY(!s.printing->preview());
+        QVERIFY(QFileInfo(s.dir.filePath(QStringLiteral("paper.pdf"))).size() > 0);
+    }
+
     // "修改报告单格式": the default format, the shipped templates restored,
     // the switches stored at once; the next preview uses the new default.
     void formatWindow()
