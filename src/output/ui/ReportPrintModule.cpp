@@ -1,5 +1,6 @@
 #include "ReportPrintModule.h"
 
+#include "ReportFormatWindow.h"
 #include "ReportPreviewWindow.h"
 #include "SystemPrinter.h"
 #include "cases/CaseSession.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QStatusBar>
 
 namespace usws {
@@ -60,6 +62,34 @@ void ReportPrintModule::onCreate(WorkstationShell &shell)
     shell.provideCommand(QStringLiteral("直接打印"), [this] { directPrint(); });
     if (shell.statusBar())
         m_formatBox = shell.statusBar()->findChild<QComboBox *>(QStringLiteral("RptFmt"));
+    if (QMenu *file = shell.topMenu(QStringLiteral("文件 &F"))) {
+        QAction *print = file->addAction(QStringLiteral("打印"), this, [this] { openPreview(); });
+        print->setObjectName(QStringLiteral("print_menu"));
+    }
+    if (QMenu *settings = shell.topMenu(QStringLiteral("设置 ")))
+        settings->addAction(QStringLiteral("修改报告格式"), this, [this] { openFormatWindow(); });
+}
+
+ReportFormatWindow *ReportPrintModule::openFormatWindow()
+{
+    if (!checkRight(m_user, Right::SysSetup, QStringLiteral("修改报告格式"))) {
+        warn(noRightCaption(), noRightText());
+        return nullptr;
+    }
+    if (m_formatWindow)
+        m_formatWindow->close();
+    auto *window = new ReportFormatWindow(m_shell->context().station.file(QStringLiteral("reportformat")),
+                                          *m_shell->context().params, m_shell->prompt(),
+                                          m_user.has(Right::EditOtherReport), m_shell->dialogParent());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &ReportFormatWindow::defaultFormatChanged, this, [this](const QString &name) {
+        fillFormatBox();
+        if (m_formatBox)
+            m_formatBox->setCurrentText(name);
+    });
+    m_formatWindow = window;
+    window->open();
+    return window;
 }
 
 void ReportPrintModule::onFirstShow(WorkstationShell &)

@@ -16,6 +16,7 @@ class QComboBox;
 namespace usws {
 
 class CasesModule;
+class ReportFormatWindow;
 class LoggedInUser;
 class StationDatabase;
 struct CaseReport;
@@ -57,6 +58,9 @@ public:
     // "直接打印": the preview's print without showing the pages first.
     void directPrint();
 
+    // "修改报告格式": the format window, or nullptr without B_SysSetup.
+    ReportFormatWindow *openFormatWindow();
+
     QString currentFormat() const;
     static QString noCaseText();
     static QString tooOldText();
@@ -73,6 +77,7 @@ private:
     const LoggedInUser &m_user;
     WorkstationShell *m_shell = nullptr;
     QPointer<ReportPreviewWindow> m_preview;
+    QPointer<QWidget> m_formatWindow;
     QComboBox *m_formatBox = nullptr;
     std::function<Status()> m_save;
     std::function<void(const PrintRequest &, const PrintReceipt &)> m_after;
