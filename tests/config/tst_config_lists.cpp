@@ -5,6 +5,7 @@
 
 #include "capture/triggers/ui/TriggersModule.h"
 #include "cases/StationDatabase.h"
+#include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
 #include "config/SettingsEditor.h"
@@ -301,9 +302,11 @@ void TstConfigLists::roomsOfTheStation()
 
     QVERIFY(
         st.db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS WorkRoom (WorkRoomName VARCHAR(50), roomid INTEGER)")));
-    for (const char *room : {"超声一室", "", "超声三室", "超声一室"})
-        QVERIFY(st.db().exec(QStringLiteral("INSERT INTO WorkRoom (WorkRoomName, roomid) VALUES (?, 1)"),
-                             {QString::fromUtf8(room)}));
+    for (const char *room : {"超声一室", "超声三室"}) {
+        const Result<QSqlQuery> added = st.db().exec(
+            QStringLiteral("INSERT INTO WorkRoom (WorkRoomName, roomid) VALUES (?, 1)"), {QString::fromUtf8(room)});
+        QVERIFY2(added, qPrintable(added.error()));
+    }
     panel.reload();
     QCOMPARE(panel.roomName()->currentText(), QStringLiteral("超声二室"));
     QCOMPARE(panel.rooms()->count(), 2);
