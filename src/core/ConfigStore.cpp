@@ -1,12 +1,12 @@
 #include "ConfigStore.h"
 
 #include "AppLog.h"
+#include "AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace usws {
@@ -14,6 +14,21 @@ namespace usws {
 ConfigStore::ConfigStore(const QString &fileName)
 {
     loadFromFile(fileName);
+}
+
+QString ConfigStore::saveFailedMessage(const QString &reason)
+{
+    return QStringLiteral("配置文件 config.xml "
+                          "保存失败（%1），刚才的设置没有保存，原文件保持不变。请释放磁盘空间或检查文件权限后重试。")
+        .arg(reason);
+}
+
+QString ConfigStore::damagedFileMessage(const QString &reason)
+{
+    return QStringLiteral(
+               "config.xml 解析失败: %1\n\n程序不会改写这个文件，其中的数据库连接、诊室、超声号和采集设置都无法读取。"
+               "请从备份恢复 config.xml，或用 usworkstation --init-station <新目录> 创建新的工作站目录。")
+        .arg(reason);
 }
 
 QString ConfigStore::missingFileMessage(const QString &path)
@@ -37,7 +52,11 @@ Status ConfigStore::loadFromFile(const QString &path)
         m_readOnly = true;
         return Status::failure(QStringLiteral("config.xml 解析失败: ") + file.errorString());
     }
-    Result<XmlTree> parsed = XmlTree::parse(file.readAll());
+    Result<XmlTree> parsed =
+        file.size() > MaxFileBytes
+            ? Result<XmlTree>::failure(
+                  QStringLiteral("文件大小 %1 字节, 超过上限 %2 字节").arg(file.size()).arg(MaxFileBytes))
+            : XmlTree::parse(file.readAll());
     if (!parsed) {
         // Keep the user's file intact and work on defaults, refusing saves.
         m_loadState = LoadState::Damaged;
@@ -45,9 +64,8 @@ Status ConfigStore::loadFromFile(const QString &path)
         m_damagedCopy = m_fileName + QStringLiteral(".damaged-") +
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QFile::copy(m_fileName, m_damagedCopy);
-        const QString message = QStringLiteral("config.xml 解析失败: ") + parsed.error();
-        appLog(QStringLiteral("config"), message);
-        return Status::failure(message);
+        appLog(QStringLiteral("config"), QStringLiteral("config.xml 解析失败: ") + parsed.error());
+        return Status::failure(damagedFileMessage(parsed.error()));
     }
     m_document = std::move(parsed.value());
     m_loadState = LoadState::Loaded;
@@ -75,16 +93,16 @@ Status ConfigStore::saveToFile(const QString &path)
         appLog(QStringLiteral("config"), message);
         return Status::failure(message);
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(file.errorString());
-    file.write(m_document.serialize());
-    if (!file.commit()) {
-        appLog(QStringLiteral("config"), QStringLiteral("保存失败 ") + target + QLatin1Char(' ') + file.errorString());
-        return Status::failure(file.errorString());
-    }
     // The file holds passwords of shares and FTP accounts.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    const Status written =
+        writeFileAtomically(target, m_document.serialize(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!written) {
+        const QString message = saveFailedMessage(written.error());
+        appLog(QStringLiteral("config"), QStringLiteral("保存失败 %1: %2").arg(target, written.error()));
+        if (m_saveFailureReporter)
+            m_saveFailureReporter(message);
+        return Status::failure(message);
+    }
     return {};
 }
 

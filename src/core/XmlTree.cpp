@@ -122,6 +122,9 @@ Result<XmlTree> XmlTree::parse(const QByteArray &bytes)
             break;
         }
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= MaxDepth)
+                return Result<XmlTree>::failure(
+                    QStringLiteral("第 %1 行: 元素嵌套超过 %2 层").arg(reader.lineNumber()).arg(MaxDepth));
             XmlElement *el;
             if (stack.empty()) {
                 el = tree.createRoot(reader.name().toString());
