@@ -5,6 +5,7 @@
 #include "core/AppLog.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace usws {
 
@@ -92,6 +93,9 @@ Result<int> Migrations::currentVersion(Database &db)
 
 Status Migrations::migrate(Database &db, const QList<Step> &steps)
 {
+    // An upgrade of a large table may take longer than a window's command.
+    db.setLongWork(true);
+    const auto interactive = qScopeGuard([&db] { db.setLongWork(false); });
     const Status made = db.transaction([&db]() { return ensureVersionTable(db); });
     if (!made)
         return made;

@@ -67,6 +67,16 @@ Status ConfigStore::loadFromFile(const QString &path)
         appLog(QStringLiteral("config"), QStringLiteral("config.xml 解析失败: ") + parsed.error());
         return Status::failure(damagedFileMessage(parsed.error()));
     }
+    if (parsed.value().root()->name() != QLatin1String("config")) {
+        // Every setting lives below "config": a file with another root would
+        // refuse each read one by one. Say it once and work on defaults.
+        m_loadState = LoadState::Damaged;
+        m_readOnly = true;
+        const QString error = QStringLiteral("已经有一个根元素%1了，不能再加一个不同的根%2")
+                                  .arg(parsed.value().root()->name(), QStringLiteral("config"));
+        appLog(QStringLiteral("config"), error);
+        return Status::failure(damagedFileMessage(error));
+    }
     m_document = std::move(parsed.value());
     m_loadState = LoadState::Loaded;
     return {};

@@ -303,6 +303,9 @@ void TstConfigStore::hugeOrDeepFileIsDamaged_data()
                                                 QByteArray("<Print a=\"b\"/>").repeated(5 * 1024 * 1024 / 14) +
                                                 QByteArray("</config>")
                                          << QStringLiteral("超过上限 4194304 字节");
+    QTest::newRow("root other than config")
+        << QByteArray("<settings><DataBase MainDBLinkFile=\"main.udl\"/></settings>")
+        << QStringLiteral("已经有一个根元素settings了，不能再加一个不同的根config");
 }
 
 void TstConfigStore::hugeOrDeepFileIsDamaged()

@@ -1,5 +1,6 @@
 #include "StillFiles.h"
 
+#include "core/AtomicFile.h"
 #include "core/ConfigStore.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace usws {
@@ -78,6 +80,18 @@ Result<QByteArray> encodeJpeg(const QImage &image, int quality)
     return bytes;
 }
 
+namespace {
+// Makes a new name in `folder` durable.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
+
 Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
                                 const std::function<QString(int attempt)> &nameFor)
 {
@@ -87,13 +101,20 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
     if (!temp.open())
         return Result<QString>::failure(temp.errorString());
     if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return Result<QString>::failure(temp.errorString());
+        return Result<QString>::failure(diskErrorText(folder, bytes.size(), temp.errorString()));
+    // The bytes reach the disk before the name does: after a power loss a
+    // still's name never stands over an empty file.
+    if (::fsync(temp.handle()) != 0)
+        return Result<QString>::failure(
+            diskErrorText(folder, bytes.size(), QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const QString target = QDir(folder).filePath(nameFor(attempt));
-        if (::link(tempName.constData(), QFile::encodeName(target).constData()) == 0)
+        if (::link(tempName.constData(), QFile::encodeName(target).constData()) == 0) {
+            syncFolder(folder);
             return target;
+        }
         if (errno == EEXIST)
             continue;
         // File systems without hard links (some network shares): exclusive creation.
@@ -104,11 +125,13 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
                     continue;
                 return Result<QString>::failure(out.errorString());
             }
-            if (out.write(bytes) != bytes.size()) {
-                const QString error = out.errorString();
+            if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
+                const QString error = diskErrorText(folder, bytes.size(), out.errorString());
                 out.remove();
                 return Result<QString>::failure(error);
             }
+            out.close();
+            syncFolder(folder);
             return target;
         }
         return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(errno)));

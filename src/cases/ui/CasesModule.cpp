@@ -84,7 +84,7 @@ void CasesModule::onCreate(WorkstationShell &mf)
 {
     m_shell = &mf;
     if (!m_prompts)
-        m_prompts = std::make_unique<MessageBoxCasePrompts>(mf.dialogParent());
+        m_prompts = std::make_unique<ShellCasePrompts>(mf.prompt());
     WorkstationContext &ctx = mf.context();
     m_session = new CaseSession(m_dm, *ctx.params, ctx.settings.stringValue(keys::WorkRoomName), this);
     connect(m_session, &CaseSession::roomCasesChanged, this, &CasesModule::redrawStrip);
