@@ -8,11 +8,14 @@
 #include "UserModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
+#include "capture/triggers/ui/TriggersModule.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
+#include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPrintModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -309,8 +312,14 @@ int runWorkstation(int argc, char *argv[])
                              form->enableCasePages();
                      });
     mainWindow->addModule(std::move(cases));
+    auto still =
+        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
+    StillCaptureModule *stillModule = still.get();
+    mainWindow->addModule(std::move(still));
     mainWindow->addModule(
-        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
+        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
+    mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 

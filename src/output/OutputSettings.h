@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ReportContract.h"
+
+#include <QString>
+
+namespace usws {
+
+class ConfigStore;
+
+// The settings of report output, read from config.xml when they are needed
+// (the format window and the preview change some of them while running).
+struct OutputSettings
+{
+    QString defaultFormat = QStringLiteral("a4.fr3");
+    bool showPrintDialog = false;
+    bool wordPrint = false;
+    bool useOutDir = false;
+    bool autoCut = false;
+    bool createNewCaseAfterPrint = true;
+    bool fontUsed = true;
+    QString fontName = QStringLiteral("宋体");
+    QString fontCharset = QStringLiteral("DEFAULT_CHARSET");
+    int reportFontSize = 12;
+    QString hospitalName = QStringLiteral("xx人民医院");
+    QString logoFile;
+
+    static OutputSettings read(ConfigStore &store);
+    // The contract values for a case folder and the current report title.
+    ContractValues contractValues(const QString &caseImageDir, const QString &reportTitle) const;
+
+    // Keys (section, key) as config.xml spells them.
+    static const QString PrintSection;
+    static const QString ReportFontSection;
+    static const QString ReportFontSizeKey;
+    static const QString CutSection;
+    static const QString AutoCutKey;
+};
+
+} // namespace usws
