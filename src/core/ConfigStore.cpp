@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace usws {
@@ -79,7 +80,25 @@ Status ConfigStore::loadFromFile(const QString &path)
     }
     m_document = std::move(parsed.value());
     m_loadState = LoadState::Loaded;
+    removeStaleSaveFiles();
     return {};
+}
+
+void ConfigStore::removeStaleSaveFiles() const
+{
+    // A save cut short by a kill or a power loss leaves its temporary file
+    // ("config.xml.XXXXXX") beside the config; damaged copies are kept.
+    const QFileInfo config(m_fileName);
+    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList beside =
+        config.absoluteDir().entryInfoList({config.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : beside) {
+        if (!temporary.match(f.fileName().mid(config.fileName().size())).hasMatch() || f.lastModified() > settled)
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            appLog(QStringLiteral("config"), QStringLiteral("removed leftover %1").arg(f.fileName()));
+    }
 }
 
 Status ConfigStore::save()

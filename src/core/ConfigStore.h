@@ -78,6 +78,8 @@ public:
     }
 
 private:
+    void removeStaleSaveFiles() const;
+
     QString m_fileName;
     XmlTree m_document;
     LoadState m_loadState = LoadState::NotLoaded;

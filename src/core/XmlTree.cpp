@@ -140,7 +140,9 @@ Result<XmlTree> XmlTree::parse(const QByteArray &bytes)
             stack.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            if (!stack.empty()) {
+            // Indentation between elements is the writer's to make; keeping
+            // it would add a layer at every save.
+            if (!stack.empty() && !reader.isWhitespace()) {
                 XmlElement::Node n;
                 n.kind = XmlElement::Node::Text;
                 n.text = reader.text().toString();
@@ -213,7 +215,10 @@ QByteArray XmlTree::serialize() const
 {
     QByteArray body;
     QXmlStreamWriter w(&body);
-    w.setAutoFormatting(false);
+    // One element a line, indented, so that an administrator can read and
+    // edit the file.
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
     writeNodes(w, m_prolog);
     if (m_root)
         writeElement(w, *m_root);

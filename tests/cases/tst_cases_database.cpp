@@ -668,6 +668,43 @@ private Q_SLOTS:
         QVERIFY(!held->exec(QStringLiteral("SELECT 姓名 FROM csdoctor")));
     }
 
+    void caseNumbersIgnoreLetterCase()
+    {
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("cs-2026-12-12-7"))));
+        const Result<qint64> other = stationDb->insertNewCase(sampleCase(QStringLiteral("CS-2026-12-12-7")));
+        QVERIFY(!other);
+        QVERIFY2(other.error().startsWith(QStringLiteral("duplicate key")), qPrintable(other.error()));
+    }
+
+    void letterCaseClashIsReportedNotFatal()
+    {
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto opened = Database::open(fx.database.link(), fx.station.root(), QStringLiteral("clash"));
+        QVERIFY(opened);
+        Database &db = *opened.value();
+        QVERIFY(Migrations::migrate(db, Migrations::steps().mid(0, 2)));
+        for (const char *csid : {"cs-1", "CS-1", "cs-2"})
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO patient (csid, name, money, lock) VALUES (?, ?, 0, 0)"),
+                            {QString::fromLatin1(csid), QStringLiteral("张三")}));
+        // The upgrade reports the clash and lets the station run.
+        QVERIFY(Migrations::migrate(db));
+        QCOMPARE(Migrations::currentVersion(db).value(), 2);
+        const QString log = fx.logText();
+        QVERIFY2(log.contains(QStringLiteral("step 3")) && log.contains(QStringLiteral("CS-1")) &&
+                     log.contains(QStringLiteral("cs-1")) && !log.contains(QStringLiteral("cs-2")),
+                 qPrintable(log));
+        // Once resolved, the next start applies it.
+        QVERIFY(db.exec(QStringLiteral("UPDATE patient SET csid = ? WHERE csid = ?"),
+                        {QStringLiteral("CS-1b"), QStringLiteral("CS-1")}));
+        QVERIFY(Migrations::migrate(db));
+        QCOMPARE(Migrations::currentVersion(db).value(), 3);
+    }
+
     void droppedConnectionIsReopenedBeforeNextCommand()
     {
         if (m_engine != Engine::PostgreSQL)

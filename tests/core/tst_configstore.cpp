@@ -61,6 +61,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
     void fullDiskKeepsTheOldFile();
+    void leftoverSaveFilesAreRemovedAtLoad();
     void nodeText();
     void countFiles();
     void splitting_data();
@@ -242,6 +243,15 @@ void TstConfigStore::saveKeepsOrderDeclarationAndIsPrivate()
     QVERIFY(saved.indexOf("<Capture") < saved.indexOf("<MainForm"));
     QCOMPARE(QFile::permissions(p.fileName()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
+    // One element a line, indented; a second save changes nothing.
+    QVERIFY(saved.contains("<config>\n  <Print DefaultRptFmt=\"b5.fr3\" WordPrint=\"True\"/>\n  <Capture "));
+    QVERIFY(p.save());
+    QCOMPARE(readFile(p.fileName()), saved);
+    ConfigStore one(
+        writeFile(m_dir.filePath(QStringLiteral("oneline.xml")), "<config><a x=\"1\"><b/></a><c/></config>"));
+    QVERIFY(one.save());
+    QCOMPARE(readFile(one.fileName()), QByteArray("<config>\n  <a x=\"1\">\n    <b/>\n  </a>\n  <c/>\n</config>\n\n"));
+
     // A file without declaration gets none added.
     ConfigStore bare(writeFile(m_dir.filePath(QStringLiteral("bare.xml")), "<config><a/></config>"));
     QVERIFY(bare.save());
@@ -381,6 +391,24 @@ void TstConfigStore::fullDiskKeepsTheOldFile()
     QVERIFY(!st.ok());
     QVERIFY2(st.error().contains(QStringLiteral("磁盘空间已满")), qPrintable(st.error()));
     QCOMPARE(readFile(path), kSample);
+}
+
+void TstConfigStore::leftoverSaveFilesAreRemovedAtLoad()
+{
+    QTemporaryDir dir;
+    const QString config = writeFile(QDir(dir.path()).filePath(QStringLiteral("config.xml")), kSample);
+    const QString old = writeFile(config + QStringLiteral(".Ab12Cd"), "<con");
+    const QString fresh = writeFile(config + QStringLiteral(".Zz99Yy"), "<config");
+    const QString damaged = writeFile(config + QStringLiteral(".damaged-20261214-080000"), "<x");
+    for (const QString &path : {old, damaged}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ConfigStore p(config);
+    QVERIFY(!QFile::exists(old));
+    QVERIFY(QFile::exists(fresh)); // may belong to a save in progress
+    QVERIFY(QFile::exists(damaged));
 }
 
 void TstConfigStore::nodeText()

@@ -90,6 +90,18 @@ void syncFolder(const QString &folder)
         ::close(fd);
     }
 }
+// A capture killed between writing and linking leaves its temporary file;
+// one older than any capture in progress is ours to remove.
+void removeStaleTemporaries(const QString &folder)
+{
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-600);
+    const QFileInfoList left =
+        QDir(folder).entryInfoList({QStringLiteral(".still-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &f : left) {
+        if (f.lastModified() < settled)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
 } // namespace
 
 Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
@@ -97,6 +109,7 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return Result<QString>::failure(QStringLiteral("无法创建目录 %1").arg(folder));
+    removeStaleTemporaries(folder);
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".still-XXXXXX")));
     if (!temp.open())
         return Result<QString>::failure(temp.errorString());
