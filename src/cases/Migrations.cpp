@@ -99,6 +99,8 @@ const QList<Migrations::Step> &Migrations::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
+        {3, QStringLiteral("case numbers unique without regard to letter case"), caseInsensitiveCaseNumbers,
+         caseNumberClashes},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
     };

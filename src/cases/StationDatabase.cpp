@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace usws {
@@ -86,6 +87,19 @@ Status StationDatabase::requireExistingFile(const LinkFile &link) const
     return Status::failure(missingDatabaseFileText(file));
 }
 
+void StationDatabase::protectSecret(const QString &path, const LinkFile &link)
+{
+    // A link file that holds a password is a secret, readable by its owner only.
+    if (link.password().isEmpty())
+        return;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!(QFile::permissions(path) & others))
+        return;
+    if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        log(kLogTitle, QStringLiteral("%1 holds a password: made private to its owner").arg(path));
+}
+
 Status StationDatabase::openMain()
 {
     const QString path = mainLinkFilePath();
@@ -96,6 +110,7 @@ Status StationDatabase::openMain()
             m_main->close();
         return Status::failure(connectFailedText());
     }
+    protectSecret(path, link.value());
     if (const Status present = requireExistingFile(link.value()); !present) {
         if (m_main)
             m_main->close();

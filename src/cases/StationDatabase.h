@@ -148,6 +148,7 @@ Q_SIGNALS:
 private:
     Status openMain();
     Status requireExistingFile(const LinkFile &link) const;
+    static void protectSecret(const QString &path, const LinkFile &link);
     void openTemplates();
     Result<QStringList> pickList(Database *db, const QString &table);
 

@@ -42,6 +42,7 @@ Status ConfigStore::loadFromFile(const QString &path)
     m_fileName = QFileInfo(path).absoluteFilePath();
     m_document = XmlTree();
     m_readOnly = false;
+    m_rootErrorLogged = false;
     m_damagedCopy.clear();
     QFile file(m_fileName);
     if (!file.exists()) {
@@ -69,12 +70,14 @@ Status ConfigStore::loadFromFile(const QString &path)
         return Status::failure(damagedFileMessage(parsed.error()));
     }
     if (parsed.value().root()->name() != QLatin1String("config")) {
-        // Every setting lives below "config": a file with another root would
-        // refuse each read one by one. Say it once and work on defaults.
-        m_loadState = LoadState::Damaged;
-        m_readOnly = true;
+        // Every setting lives below "config": each read of this file is
+        // refused. Say it once, keep the file as it is, refuse saves.
         const QString error = QStringLiteral("已经有一个根元素%1了，不能再加一个不同的根%2")
                                   .arg(parsed.value().root()->name(), QStringLiteral("config"));
+        m_document = std::move(parsed.value());
+        m_loadState = LoadState::Damaged;
+        m_readOnly = true;
+        m_rootErrorLogged = true;
         appLog(QStringLiteral("config"), error);
         return Status::failure(damagedFileMessage(error));
     }
@@ -182,7 +185,10 @@ QString ConfigStore::readString(const QString &section, const QString &key, cons
     // A read of a missing section creates it in memory, as every reader relies on.
     auto el = findOrCreateNode(section);
     if (!el) {
-        appLog(QStringLiteral("config"), el.error());
+        // A wrong root refuses every read alike: one record is enough.
+        if (!m_rootErrorLogged)
+            appLog(QStringLiteral("config"), el.error());
+        m_rootErrorLogged = true;
         return fallback;
     }
     if (!el.value()->hasAttribute(key))

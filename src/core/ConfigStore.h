@@ -85,6 +85,7 @@ private:
     LoadState m_loadState = LoadState::NotLoaded;
     bool m_readOnly = false;
     QString m_damagedCopy;
+    bool m_rootErrorLogged = false;
     std::function<void(const QString &)> m_saveFailureReporter;
 };
 

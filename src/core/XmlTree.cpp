@@ -222,6 +222,8 @@ QByteArray XmlTree::serialize() const
     writeNodes(w, m_prolog);
     if (m_root)
         writeElement(w, *m_root);
+    if (body.startsWith('\n'))
+        body.remove(0, 1); // the writer starts its first element on a new line
     QByteArray out;
     if (!m_declaration.isEmpty())
         out += m_declaration.toUtf8() + "\n";

@@ -692,8 +692,11 @@ private Q_SLOTS:
             QVERIFY(db.exec(QStringLiteral("INSERT INTO patient (csid, name, money, lock) VALUES (?, ?, 0, 0)"),
                             {QString::fromLatin1(csid), QStringLiteral("张三")}));
         // The upgrade reports the clash and lets the station run.
+        const auto stepThree = [&db] {
+            return countRows(db, QStringLiteral("SELECT COUNT(*) FROM usws_schema_version WHERE version = 3"));
+        };
         QVERIFY(Migrations::migrate(db));
-        QCOMPARE(Migrations::currentVersion(db).value(), 2);
+        QCOMPARE(stepThree(), 0);
         const QString log = fx.logText();
         QVERIFY2(log.contains(QStringLiteral("step 3")) && log.contains(QStringLiteral("CS-1")) &&
                      log.contains(QStringLiteral("cs-1")) && !log.contains(QStringLiteral("cs-2")),
@@ -702,7 +705,7 @@ private Q_SLOTS:
         QVERIFY(db.exec(QStringLiteral("UPDATE patient SET csid = ? WHERE csid = ?"),
                         {QStringLiteral("CS-1b"), QStringLiteral("CS-1")}));
         QVERIFY(Migrations::migrate(db));
-        QCOMPARE(Migrations::currentVersion(db).value(), 3);
+        QCOMPARE(stepThree(), 1);
     }
 
     void droppedConnectionIsReopenedBeforeNextCommand()

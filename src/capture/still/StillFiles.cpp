@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace usws {
@@ -113,6 +114,12 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".still-XXXXXX")));
     if (!temp.open())
         return Result<QString>::failure(temp.errorString());
+    // A still is read by the peers that share the storage root (image
+    // service, other stations): it takes the process umask like the case
+    // folder, not the private mode of a temporary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(temp.handle(), 0666 & ~mask);
     if (temp.write(bytes) != bytes.size() || !temp.flush())
         return Result<QString>::failure(diskErrorText(folder, bytes.size(), temp.errorString()));
     // The bytes reach the disk before the name does: after a power loss a
