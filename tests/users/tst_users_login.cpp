@@ -258,7 +258,7 @@ private Q_SLOTS:
         // Own name and password with somebody else's number.
         const Status other = fx.users->changePassword(QStringLiteral("2"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                                       QStringLiteral("new"));
-        QCOMPARE(other.error(), UserRepository::changeNeedsLoginText());
+        QCOMPARE(other.error(), QStringLiteral("请先输入正的用户和密码后再点修密码"));
         QCOMPARE(fx.stored(2, QStringLiteral("密码")), before);
         QVERIFY(fx.users->changePassword(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                          QStringLiteral("x' WHERE 1=1 --")));
