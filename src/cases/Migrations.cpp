@@ -3,6 +3,7 @@
 #include "CaseDesignations.h"
 #include "QueueSchema.h"
 #include "Schema.h"
+#include "TemplateStoreTables.h"
 #include "core/AppLog.h"
 
 #include <QDateTime>
@@ -101,6 +102,7 @@ const QList<Migrations::Step> &Migrations::steps()
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
         {3, QStringLiteral("case numbers unique without regard to letter case"), caseInsensitiveCaseNumbers,
          caseNumberClashes},
+        {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
     };

@@ -29,6 +29,42 @@ OutputSettings OutputSettings::read(ConfigStore &store)
     return s;
 }
 
+Status OutputSettings::storePrintFlag(ConfigStore &store, const QString &key, bool value)
+{
+    const Status written = store.writeBool(PrintSection, key, value);
+    return written ? store.save() : written;
+}
+
+Status OutputSettings::storeDefaultFormat(ConfigStore &store, const QString &name)
+{
+    const Status written = store.writeString(PrintSection, QStringLiteral("DefaultRptFmt"), name);
+    return written ? store.save() : written;
+}
+
+Status OutputSettings::storeForcedFont(ConfigStore &store, bool used, bool followCharset, const QString &charset,
+                                       const QString &fontName)
+{
+    for (const Status &s : {store.writeBool(PrintSection, QStringLiteral("font_used"), used),
+                            store.writeBool(PrintSection, QStringLiteral("font_fontChange"), followCharset),
+                            store.writeString(PrintSection, QStringLiteral("font_charset"), charset),
+                            store.writeString(PrintSection, QStringLiteral("font_fontname"), fontName)})
+        if (!s)
+            return s;
+    return store.save();
+}
+
+const QStringList &OutputSettings::charsetNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ANSI_CHARSET"),   QStringLiteral("DEFAULT_CHARSET"),    QStringLiteral("SYMBOL_CHARSET"),
+        QStringLiteral("MAC_CHARSET"),    QStringLiteral("SHIFTJIS_CHARSET"),   QStringLiteral("HANGEUL_CHARSET"),
+        QStringLiteral("JOHAB_CHARSET"),  QStringLiteral("GB2312_CHARSET"),     QStringLiteral("CHINESEBIG5_CHARSET"),
+        QStringLiteral("GREEK_CHARSET"),  QStringLiteral("TURKISH_CHARSET"),    QStringLiteral("HEBREW_CHARSET"),
+        QStringLiteral("ARABIC_CHARSET"), QStringLiteral("BALTIC_CHARSET"),     QStringLiteral("RUSSIAN_CHARSET"),
+        QStringLiteral("THAI_CHARSET"),   QStringLiteral("EASTEUROPE_CHARSET"), QStringLiteral("OEM_CHARSET")};
+    return names;
+}
+
 ContractValues OutputSettings::contractValues(const QString &caseImageDir, const QString &reportTitle) const
 {
     ContractValues v;

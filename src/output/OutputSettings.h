@@ -2,7 +2,10 @@
 
 #include "ReportContract.h"
 
+#include "core/Result.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace usws {
 
@@ -26,6 +29,17 @@ struct OutputSettings
     QString logoFile;
 
     static OutputSettings read(ConfigStore &store);
+    // Stores one yes/no key of "/config/Print" ("WordPrint", "Wysiwyg",
+    // "showprintdialog", ...) and saves config.xml at once.
+    static Status storePrintFlag(ConfigStore &store, const QString &key, bool value);
+    static Status storeDefaultFormat(ConfigStore &store, const QString &name);
+    // "强制使用字符集" of the format window: "font_used", "font_fontChange",
+    // "font_charset", "font_fontname". The charset name is kept for other
+    // stations; only the font family matters to the fonts here.
+    static Status storeForcedFont(ConfigStore &store, bool used, bool followCharset, const QString &charset,
+                                  const QString &fontName);
+    // The 18 standard charset names the setting may hold.
+    static const QStringList &charsetNames();
     // The contract values for a case folder and the current report title.
     ContractValues contractValues(const QString &caseImageDir, const QString &reportTitle) const;
 

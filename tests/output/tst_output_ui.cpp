@@ -19,6 +19,7 @@
 #include "output/ui/PreviewPageView.h"
 #include "output/ui/PrintBoxWidget.h"
 #include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportFormatWindow.h"
 #include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "shell/NewPatientPage.h"
@@ -27,10 +28,14 @@
 #include "users/LoggedInUser.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -324,6 +329,117 @@ private Q_SLOTS:
         s.printing->printFromPreview();
         QCOMPARE(s.prompt.warnings.value(3), QStringLiteral("    您没有权限来执行此操作！"));
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
+    }
+
+    // "直接打印" prints without leaving a preview; closing a preview without
+    // printing records nothing; a holder of B_EnablePrintNoName may print an
+    // unnamed case after the warning.
+    void directPrintAndUnnamed()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QCOMPARE(s.prompt.warnings, QStringList{QStringLiteral("姓名可能为\"未命名\"!")});
+        QPointer<ReportPreviewWindow> closing(preview);
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QTRY_VERIFY(!closing);
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
+
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.shell->command(QStringLiteral("直接打印"))->trigger();
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 1);
+        QTRY_VERIFY(!s.printing->preview());
+        QVERIFY(QFileInfo(s.dir.filePath(QStringLiteral("paper.pdf"))).size() > 0);
+    }
+
+    // The page editor: a double-clicked text is edited for this print only,
+    // with the right B_EditReportOnPrintView.
+    void pageEditor()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.setColumn(QStringLiteral("jinchasuojian"), QStringLiteral("肝脏大小形态正常。"));
+        s.printing->setTextAsker(
+            [](const QString &current) { return std::optional<QString>(current + QStringLiteral("[注]补充")); });
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QPointF at;
+        for (const PageItem &item : preview->report().pages.pages[0].items)
+            if (item.object == QLatin1String("dbjinchasuojian") && item.kind == PageItem::Kind::TextLine)
+                at = item.rect.center();
+        QCOMPARE(preview->objectAt(0, at), QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(preview->objectAt(0, QPointF(1, 1)), QString());
+
+        s.user.set(Right::EditReportOnPrintView, false);
+        s.printing->editObject(QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("非管理员用户，没有权限打印前编辑报告!"));
+        QCOMPARE(preview->objectText(QStringLiteral("dbjinchasuojian")), QStringLiteral("肝脏大小形态正常。"));
+
+        s.user.set(Right::EditReportOnPrintView, true);
+        s.printing->editObject(QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(preview->objectText(QStringLiteral("dbjinchasuojian")), QStringLiteral("肝脏大小形态正常。[注]补充"));
+        QString printed;
+        for (const PageItem &item : preview->report().pages.pages[0].items)
+            if (item.object == QLatin1String("dbjinchasuojian"))
+                for (const TextRun &run : item.runs)
+                    printed += run.text;
+        QCOMPARE(printed, QStringLiteral("肝脏大小形态正常。[注]补充"));
+        preview->close();
+    }
+
+    // "修改报告单格式": the default format, the shipped templates restored,
+    // the switches stored at once; the next preview uses the new default.
+    void formatWindow()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("rep_format"), QString());
+        s.user.set(Right::SysSetup, false);
+        QVERIFY(!s.printing->openFormatWindow());
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("    您没有权限来执行此操作！"));
+        s.prompt.warnings.clear();
+        s.user.set(Right::SysSetup, true);
+
+        ReportFormatWindow *w = s.printing->openFormatWindow();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("修改报告单格式"));
+        QCOMPARE(w->formatList()->count(), 2);
+        QCOMPARE(w->defaultLabel()->text(), QStringLiteral("默认的报告格式:a4.rptml"));
+        QVERIFY(!w->button(QStringLiteral("修改报告单"))->isEnabled());
+        w->formatList()->setCurrentRow(1);
+        w->button(QStringLiteral("设为默认的报告格式"))->click();
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("设置:a5-landscape.rptml 为默认的报告格式成功!"));
+        ConfigStore reread;
+        QVERIFY(reread.loadFromFile(s.dir.filePath(QStringLiteral("config.xml"))));
+        QCOMPARE(reread.readString(QStringLiteral("/config/Print"), QStringLiteral("DefaultRptFmt"), QString()),
+                 QStringLiteral("a5-landscape.rptml"));
+        w->tick(QStringLiteral("打印时显示打印对话框"))->setChecked(true);
+        QVERIFY(reread.loadFromFile(s.dir.filePath(QStringLiteral("config.xml"))));
+        QVERIFY(reread.readBool(QStringLiteral("/config/Print"), QStringLiteral("showprintdialog"), false));
+
+        const QString a4 = s.dir.filePath(QStringLiteral("reportformat/a4.rptml"));
+        QFile broken(a4);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("broken");
+        broken.close();
+        w->button(QStringLiteral("恢复默认的报告格式"))->click();
+        QVERIFY(ReportTemplate::load(a4));
+        w->close();
+
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('|'))));
+        QVERIFY(preview->report().pages.landscape);
+        QCOMPARE(preview->report().pages.paper, QStringLiteral("A5"));
+        preview->close();
+
+        s.user.set(Right::EditOtherReport, false);
+        ReportFormatWindow *limited = s.printing->openFormatWindow();
+        QVERIFY(limited);
+        QVERIFY(!limited->button(QStringLiteral("设为默认的报告格式"))->isEnabled());
+        QVERIFY(limited->button(QStringLiteral("恢复默认的报告格式"))->isHidden());
     }
 
     void safeExportNames_data()

@@ -1,5 +1,6 @@
 #include "ReportPrintModule.h"
 
+#include "ReportFormatWindow.h"
 #include "ReportPreviewWindow.h"
 #include "SystemPrinter.h"
 #include "cases/CaseSession.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QMenu>
 #include <QStatusBar>
 
 namespace usws {
@@ -60,6 +63,34 @@ void ReportPrintModule::onCreate(WorkstationShell &shell)
     shell.provideCommand(QStringLiteral("直接打印"), [this] { directPrint(); });
     if (shell.statusBar())
         m_formatBox = shell.statusBar()->findChild<QComboBox *>(QStringLiteral("RptFmt"));
+    if (QMenu *file = shell.topMenu(QStringLiteral("文件 &F"))) {
+        QAction *print = file->addAction(QStringLiteral("打印"), this, [this] { openPreview(); });
+        print->setObjectName(QStringLiteral("print_menu"));
+    }
+    if (QMenu *settings = shell.topMenu(QStringLiteral("设置 ")))
+        settings->addAction(QStringLiteral("修改报告格式"), this, [this] { openFormatWindow(); });
+}
+
+ReportFormatWindow *ReportPrintModule::openFormatWindow()
+{
+    if (!checkRight(m_user, Right::SysSetup, QStringLiteral("修改报告格式"))) {
+        warn(noRightCaption(), noRightText());
+        return nullptr;
+    }
+    if (m_formatWindow)
+        m_formatWindow->close();
+    auto *window = new ReportFormatWindow(m_shell->context().station.file(QStringLiteral("reportformat")),
+                                          *m_shell->context().params, m_shell->prompt(),
+                                          m_user.has(Right::EditOtherReport), m_shell->dialogParent());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &ReportFormatWindow::defaultFormatChanged, this, [this](const QString &name) {
+        fillFormatBox();
+        if (m_formatBox)
+            m_formatBox->setCurrentText(name);
+    });
+    m_formatWindow = window;
+    window->open();
+    return window;
 }
 
 void ReportPrintModule::onFirstShow(WorkstationShell &)
@@ -205,6 +236,7 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         params.save();
     };
     window->onError = [this](const QString &text) { warn(QStringLiteral("导出"), text); };
+    window->onEditObject = [this](const QString &name) { editObject(name); };
     m_preview = window;
     window->show();
     return window;
@@ -262,6 +294,37 @@ void ReportPrintModule::printFromPreview()
         if (QAction *newCase = m_shell->command(QStringLiteral("新病例(采集+写报告)")); newCase && newCase->isEnabled())
             newCase->trigger();
     }
+}
+
+QString ReportPrintModule::noEditRightText()
+{
+    return QStringLiteral("非管理员用户，没有权限打印前编辑报告!");
+}
+
+void ReportPrintModule::editObject(const QString &objectName)
+{
+    if (!m_preview)
+        return;
+    if (!checkRight(m_user, Right::EditReportOnPrintView, QStringLiteral("打印前编辑报告"))) {
+        warn(noRightCaption(), noEditRightText());
+        return;
+    }
+    const QString before = m_preview->objectText(objectName);
+    std::optional<QString> after;
+    if (m_askText) {
+        after = m_askText(before);
+    } else if (qEnvironmentVariableIntValue("USWS_UNATTENDED") != 1) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getMultiLineText(m_preview, QStringLiteral("报告预览"), objectName, before, &ok);
+        if (ok)
+            after = text;
+    }
+    if (!after || *after == before)
+        return;
+    if (m_preview->replaceObjectText(objectName, *after))
+        appLog(QStringLiteral("打印前编辑报告"),
+               QStringLiteral("病例:%1 对象:%2 原文:%3 新文:%4").arg(m_request.csid, objectName, before, *after));
 }
 
 void ReportPrintModule::directPrint()

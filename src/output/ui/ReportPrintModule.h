@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 
 namespace usws {
 
 class CasesModule;
+class ReportFormatWindow;
 class LoggedInUser;
 class StationDatabase;
 struct CaseReport;
@@ -57,6 +59,18 @@ public:
     // "直接打印": the preview's print without showing the pages first.
     void directPrint();
 
+    // "修改报告格式": the format window, or nullptr without B_SysSetup.
+    ReportFormatWindow *openFormatWindow();
+
+    // The page editor on one object of the open preview (double-click).
+    void editObject(const QString &objectName);
+    // Asks for the new text of an object; a test may answer instead of a dialog.
+    void setTextAsker(std::function<std::optional<QString>(const QString &current)> asker)
+    {
+        m_askText = std::move(asker);
+    }
+    static QString noEditRightText();
+
     QString currentFormat() const;
     static QString noCaseText();
     static QString tooOldText();
@@ -73,10 +87,12 @@ private:
     const LoggedInUser &m_user;
     WorkstationShell *m_shell = nullptr;
     QPointer<ReportPreviewWindow> m_preview;
+    QPointer<QWidget> m_formatWindow;
     QComboBox *m_formatBox = nullptr;
     std::function<Status()> m_save;
     std::function<void(const PrintRequest &, const PrintReceipt &)> m_after;
     std::function<std::unique_ptr<ReportPrinter>(bool)> m_printerFactory;
+    std::function<std::optional<QString>(const QString &)> m_askText;
     PrintRequest m_request;
     bool m_saved = false;
     bool m_printing = false;
