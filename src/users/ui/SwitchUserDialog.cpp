@@ -122,8 +122,9 @@ void SwitchUserDialog::switchClicked()
     }
     guard.recordSuccess();
     // The first user is logged out: the flag must not stay set for good.
-    if (m_current.StaffNumber != staff)
-        m_users.setLogined(m_current.StaffNumber, false);
+    const std::optional<int> previous = UserRepository::parseStaffNumber(m_current.StaffNumber);
+    if (previous && *previous != staff)
+        m_users.setLogined(*previous, false);
     m_users.setLogined(staff, true);
     if (!m_csid.isEmpty()) {
         const Status moved = m_users.moveCaseLock(m_csid, user.value().UserName);
