@@ -100,6 +100,11 @@ QString RtfCodec::tooLargeText()
     return QStringLiteral("报告内容超过16MB，不能载入。");
 }
 
+QString RtfCodec::tooComplexText()
+{
+    return QStringLiteral("报告内容的段落或格式过多，不能载入。");
+}
+
 Status RtfCodec::read(const QByteArray &data, QTextDocument *document)
 {
     if (!document)
@@ -110,6 +115,8 @@ Status RtfCodec::read(const QByteArray &data, QTextDocument *document)
         return Status::failure(QStringLiteral("not RTF"));
     RtfReader reader;
     const RtfContent content = reader.read(data.trimmed());
+    if (reader.exceededBounds())
+        return Status::failure(tooComplexText());
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     RtfDocumentBuilder::build(content, document);

@@ -29,10 +29,15 @@ public:
     // The refusal, as the user reads it.
     static QString tooLargeText();
     static bool isTooLarge(qsizetype bytes) { return bytes > MaxInputBytes; }
+    // The refusal of input under the limit with more paragraphs or format
+    // changes than a report can have (reading stops early, memory stays
+    // bounded).
+    static QString tooComplexText();
 
     // Replaces the content of `document` by the RTF in `data`. Fails, leaving
     // the document alone, when `data` is no RTF at all or larger than
-    // MaxInputBytes (the error is then tooLargeText()). Undo history of the
+    // MaxInputBytes (the error is then tooLargeText()) or too complex
+    // (tooComplexText()). Undo history of the
     // document is cleared.
     static Status read(const QByteArray &data, QTextDocument *document);
 

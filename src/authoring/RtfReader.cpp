@@ -278,6 +278,9 @@ RtfContent RtfReader::read(const QByteArray &data)
     m_tokenizer = &tokenizer;
     m_stack.clear();
     m_stack.append(GroupState());
+    m_paragraphCount = 0;
+    m_runCount = 0;
+    m_exceeded = false;
     bool seenRoot = false;
 
     while (true) {
@@ -342,6 +345,10 @@ RtfContent RtfReader::read(const QByteArray &data)
         }
         if (stop)
             break;
+        if (m_paragraphCount > MaxParagraphs || m_runCount > MaxRuns) {
+            m_exceeded = true;
+            break;
+        }
     }
     flushBytes();
     if (m_fontEntryOpen)
@@ -950,10 +957,12 @@ void RtfReader::appendText(const QString &text)
 void RtfReader::appendSegment(const QString &text, bool eastAsian)
 {
     const QTextCharFormat format = charFormat(state().chars, eastAsian);
-    if (!m_runs.isEmpty() && m_runs.last().image.isNull() && m_runs.last().format == format)
+    if (!m_runs.isEmpty() && m_runs.last().image.isNull() && m_runs.last().format == format) {
         m_runs.last().text.append(text);
-    else
+    } else {
         m_runs.append(RtfRun{text, format, {}});
+        ++m_runCount;
+    }
 }
 
 void RtfReader::finishPicture()
@@ -1102,6 +1111,7 @@ QTextBlockFormat RtfReader::blockFormat(const ParaState &p) const
 void RtfReader::endParagraph()
 {
     flushBytes();
+    ++m_paragraphCount;
     RtfParagraph paragraph;
     paragraph.format = blockFormat(state().para);
     paragraph.markFormat = charFormat(state().chars);

@@ -19,10 +19,18 @@ public:
     static constexpr int MaxCellsPerRow = 64;
     static constexpr int MaxTwips = 31680; // 22 inches, the widest page RTF knows
     static constexpr int MaxTableTwips = MaxTwips * MaxCellsPerRow;
+    // Bounds that keep time and memory of reading in check for any input
+    // under the size limit: a report has a few hundred paragraphs and a few
+    // thousand format changes. Reading stops when one is passed.
+    static constexpr int MaxParagraphs = 100000;
+    static constexpr int MaxRuns = 250000;
+
     // The paragraph that stands for a picture no QTextDocument can show.
     static constexpr const char *PicturePlaceholder = "[图片]";
 
     RtfContent read(const QByteArray &data);
+    // True when the last read stopped at MaxParagraphs or MaxRuns.
+    bool exceededBounds() const { return m_exceeded; }
 
 private:
     enum class Destination {
@@ -177,6 +185,9 @@ private:
     int m_rowGap = -1;
 
     PictureState m_picture;
+    int m_paragraphCount = 0;
+    int m_runCount = 0;
+    bool m_exceeded = false;
 };
 
 } // namespace usws

@@ -2,6 +2,7 @@
 #include "RtfFuzzOne.h"
 
 #include "authoring/RtfCodec.h"
+#include "authoring/RtfReader.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -822,6 +823,16 @@ void tst_RtfCodec::oversizeRefused()
     QVERIFY(!st.ok());
     QCOMPARE(st.error(), QStringLiteral("报告内容超过16MB，不能载入。"));
     QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
+
+    // Under the size limit, more paragraphs than any report has stop the
+    // reading early instead of taking gigabytes.
+    const QByteArray many = "{\\rtf1 " + QByteArray("x\\par ").repeated(RtfReader::MaxParagraphs + 1) + '}';
+    const Status complex = RtfCodec::read(many, &document);
+    QVERIFY(!complex.ok());
+    QCOMPARE(complex.error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
+    QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
+    const QByteArray runs = "{\\rtf1 " + QByteArray("{\\b x}y").repeated(RtfReader::MaxRuns / 2 + 1) + '}';
+    QCOMPARE(RtfCodec::read(runs, &document).error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
 }
 
 void tst_RtfCodec::generatedRoundTrips()
