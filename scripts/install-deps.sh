@@ -15,7 +15,7 @@ PACKAGES=(
   # FTP, spreadsheets, hot keys
   libcurl4-openssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
   # fonts
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fontconfig libfontconfig-dev
   # test peers and display
   postgresql postgresql-client python3 python3-pyftpdlib socat xvfb xdotool
   x11-apps x11-utils imagemagick

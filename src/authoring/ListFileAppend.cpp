@@ -61,7 +61,13 @@ ListAppendResult appendLineToListFile(const QString &path, const QString &text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ListAppendResult::Failed;
-    file.write(out);
+    // A short write does not always set an error (a full disk, a file size
+    // limit): the count and the size on disk are checked, so that a
+    // cut-short list is never committed over the whole one.
+    if (file.write(out) != out.size() || !file.flush() || file.size() != out.size()) {
+        file.cancelWriting();
+        return ListAppendResult::Failed;
+    }
     return file.commit() ? ListAppendResult::Appended : ListAppendResult::Failed;
 }
 
