@@ -1,6 +1,7 @@
 #include "Migrations.h"
 
 #include "CaseDesignations.h"
+#include "QueueSchema.h"
 #include "Schema.h"
 #include "core/AppLog.h"
 
@@ -68,6 +69,8 @@ const QList<Migrations::Step> &Migrations::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
+        {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
+         QueueSchema::create},
     };
     return list;
 }
