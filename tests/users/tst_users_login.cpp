@@ -207,10 +207,29 @@ private Q_SLOTS:
             production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'pw"));
         QVERIFY2(first, qPrintable(first.error()));
         const QString hashed = fx.stored(7, QStringLiteral("密码"));
-        QVERIFY2(hashed.startsWith(QStringLiteral("pbkdf2-sha256$310000$")), qPrintable(hashed));
+        QVERIFY2(hashed.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(hashed));
         QVERIFY(!hashed.contains(QStringLiteral("old'pw")));
         QVERIFY(production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'pw")));
         QCOMPARE(fx.stored(7, QStringLiteral("密码")), hashed);
+    }
+
+    void olderHashesAreRaisedToTheCurrentRoundsAtLogin()
+    {
+        UsersFixture fx(m_engine);
+        USWS_REQUIRE_USERS(fx);
+        fx.addUser(8, QStringLiteral("旧哈希"), QString(), {Right::EditReport});
+        const QString old = PasswordHash::hash(QStringLiteral("pw-8"), kFastIterations);
+        QVERIFY(fx.db->execAffected(QStringLiteral("UPDATE csdoctor SET 密码 = ? WHERE 工号 = 8"), {old}));
+        QVERIFY(PasswordHash::needsRehash(old));
+        UserRepository production(*fx.db);
+        QVERIFY(!production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-9")));
+        QCOMPARE(fx.stored(8, QStringLiteral("密码")), old); // a failed login changes nothing
+        QVERIFY(production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-8")));
+        const QString raised = fx.stored(8, QStringLiteral("密码"));
+        QVERIFY2(raised.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(raised));
+        QVERIFY(!PasswordHash::needsRehash(raised));
+        QVERIFY(production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-8")));
+        QCOMPARE(fx.stored(8, QStringLiteral("密码")), raised);
     }
 
     void managementPassword_data()
@@ -258,7 +277,7 @@ private Q_SLOTS:
         // Own name and password with somebody else's number.
         const Status other = fx.users->changePassword(QStringLiteral("2"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                                       QStringLiteral("new"));
-        QCOMPARE(other.error(), UserRepository::changeNeedsLoginText());
+        QCOMPARE(other.error(), QStringLiteral("请先输入正的用户和密码后再点修密码"));
         QCOMPARE(fx.stored(2, QStringLiteral("密码")), before);
         QVERIFY(fx.users->changePassword(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                          QStringLiteral("x' WHERE 1=1 --")));
@@ -465,10 +484,20 @@ private Q_SLOTS:
                                            << "x" << int(PasswordHash::Match::No);
         QTest::newRow("broken hash") << "pbkdf2-sha256$10"
                                      << "pbkdf2-sha256$10" << int(PasswordHash::Match::No);
+        // The published PBKDF2-HMAC-SHA256 vector ("password", "salt", 4096 rounds).
+        QTest::newRow("known vector") << "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="
+                                      << "password" << int(PasswordHash::Match::Yes);
+        QTest::newRow("known vector, wrong")
+            << "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="
+            << "Password" << int(PasswordHash::Match::No);
         QTest::newRow("legacy right") << "plain"
                                       << "plain" << int(PasswordHash::Match::YesLegacy);
         QTest::newRow("legacy prefix only") << "plain"
                                             << "plai" << int(PasswordHash::Match::No);
+        QTest::newRow("legacy, first letter differs") << "plain"
+                                                      << "Xlain" << int(PasswordHash::Match::No);
+        QTest::newRow("legacy, middle letter differs") << "plain"
+                                                       << "plXin" << int(PasswordHash::Match::No);
         QTest::newRow("empty stored") << ""
                                       << "" << int(PasswordHash::Match::No);
     }
@@ -479,6 +508,35 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, match);
         QCOMPARE(int(PasswordHash::verify(typed, stored)), match);
+    }
+
+    // Every byte must count, whatever its position: a compare that keeps only
+    // the last difference would let a wrong password through.
+    void constantTimeEquals_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("equal") << QByteArray("secret") << QByteArray("secret") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+        QTest::newRow("first byte differs") << QByteArray("secret") << QByteArray("Xecret") << false;
+        QTest::newRow("middle byte differs") << QByteArray("secret") << QByteArray("seXret") << false;
+        QTest::newRow("last byte differs") << QByteArray("secret") << QByteArray("secreX") << false;
+        QTest::newRow("first and last differ") << QByteArray("secret") << QByteArray("XecreX") << false;
+        QTest::newRow("shorter") << QByteArray("secret") << QByteArray("secre") << false;
+        QTest::newRow("longer") << QByteArray("secret") << QByteArray("secrett") << false;
+        QTest::newRow("one empty") << QByteArray() << QByteArray("s") << false;
+        QTest::newRow("zero bytes appended") << QByteArray("ab") << QByteArray("ab\0", 3) << false;
+        QTest::newRow("high bytes") << QByteArray("\xff\x80") << QByteArray("\x7f\x80") << false;
+    }
+
+    void constantTimeEquals()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(a, b), equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(b, a), equal);
     }
 
     void saltsDiffer()
