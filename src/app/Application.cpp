@@ -30,6 +30,8 @@
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
@@ -49,6 +51,20 @@ namespace usws {
 namespace {
 
 int g_signalFd[2] = {-1, -1};
+
+// Ends the modal boxes and windows of the start-up (a message, the login
+// window), so that an end signal is not held up by a person's click.
+void closeStartupDialogs()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+}
 
 void onTermSignal(int)
 {
@@ -131,6 +147,54 @@ int initStationCommand(const QStringList &args, const QString &exeDir)
     return 0;
 }
 
+// The modules of every subsystem, in the order the main window creates them.
+void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
+                IpcHost &ipc)
+{
+    // The session's user: switching users changes it for every module.
+    auto users = std::make_unique<UserModule>(dm, loggedIn);
+    UserModule *userModule = users.get();
+    auto cases = std::make_unique<CasesModule>(dm, userModule->user());
+    CasesModule *casesModule = cases.get();
+    const auto openCaseNumber = [casesModule] {
+        return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
+    };
+    userModule->setOpenCaseNumber(openCaseNumber);
+    mainWindow.addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
+    mainWindow.addModule(std::move(users));
+    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
+        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
+    });
+    CaptureModule *captureModule = capture.get();
+    mainWindow.addModule(std::move(capture));
+    auto editors = std::make_unique<ReportEditorsModule>();
+    ReportEditorsModule *editorsModule = editors.get();
+    mainWindow.addModule(std::move(editors));
+    auto templates = std::make_unique<TemplatesModule>(
+        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
+                                      editorsModule,
+                                      [userModule] { return userModule->user().B_EnableEditMod(); },
+                                      {}});
+    // A reopened template connection: the tree runs its queries again.
+    QObject::connect(&dm, &StationDatabase::reconnected, &mainWindow, [t = templates.get()] { t->reloadTree(); });
+    mainWindow.addModule(std::move(templates));
+    QObject::connect(casesModule, &CasesModule::newCaseFinished, &mainWindow, [form = &mainWindow](bool created) {
+        if (created)
+            form->enableCasePages();
+    });
+    mainWindow.addModule(std::move(cases));
+    auto still =
+        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
+    StillCaptureModule *stillModule = still.get();
+    mainWindow.addModule(std::move(still));
+    mainWindow.addModule(
+        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
+    mainWindow.addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
+    mainWindow.addModule(std::make_unique<AnnouncementsModule>());
+    mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+}
+
 } // namespace
 
 int runWorkstation(int argc, char *argv[])
@@ -162,8 +226,6 @@ int runWorkstation(int argc, char *argv[])
     else
         prompt = std::make_unique<MessageBoxPrompt>();
 
-    CompanionManager().terminateAll();
-
     // SIGTERM, SIGINT and the end of the desktop session take the orderly
     // path; before the main window runs they end the start-up instead.
     MainWindow *running = nullptr;
@@ -179,11 +241,17 @@ int runWorkstation(int argc, char *argv[])
             return;
         }
         endRequested = true;
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
+        closeStartupDialogs();
     });
-    ::signal(SIGTERM, onTermSignal);
-    ::signal(SIGINT, onTermSignal);
+    // A hang-up (the terminal or the desktop session going away) ends the
+    // program in order too, so the case lock and the room are released.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, onTermSignal);
+    const auto endStartup = [&](int rc) {
+        appLog(QStringLiteral("退出"), QStringLiteral("启动中止"));
+        AppLog::instance().writeLastRecord();
+        return rc;
+    };
 
     ConfigStore params;
     const Status loaded = params.loadFromFile(context.station.configFile());
@@ -197,6 +265,18 @@ int runWorkstation(int argc, char *argv[])
     }
     if (!loaded)
         prompt->warn(Branding::builtInTitle(), loaded.error());
+    if (endRequested)
+        return endStartup(0);
+    // A save that fails tells the person whose command caused it; a burst of
+    // saves (a splitter drag) gives one message.
+    QDateTime lastSaveWarning;
+    params.setSaveFailureReporter([&](const QString &text) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (lastSaveWarning.isValid() && lastSaveWarning.secsTo(now) < 10)
+            return;
+        lastSaveWarning = now;
+        prompt->warn(Branding::builtInTitle(), text);
+    });
     context.params = &params;
     context.settings.readAll(params);
     const QString logFolder = context.settings.stringValue(keys::LogFolder);
@@ -215,22 +295,39 @@ int runWorkstation(int argc, char *argv[])
             return 1;
         }
     }
+    // Only the instance that owns the station ends stray companions; a
+    // refused second start must leave the running instance's ones alone.
+    CompanionManager().terminateAll();
+    if (endRequested) {
+        ipc.stop();
+        return endStartup(0);
+    }
 
     auto mainWindow = std::make_unique<MainWindow>(context, *prompt);
     GlobalHotkeys hotkeys;
+    // Every way out from here closes the main window before the endpoint and
+    // writes the log's last record.
+    const auto finish = [&mainWindow, &ipc](int rc) {
+        mainWindow.reset();
+        ipc.stop();
+        AppLog::instance().writeLastRecord();
+        return rc;
+    };
 
     // The data module opens the databases; without the case database the
     // program cannot work and ends here.
     StationDatabase dm(params, context.station);
     if (const Status st = dm.create(); !st) {
-        prompt->warn(context.branding.appName, StationDatabase::connectFailedText());
-        mainWindow.reset();
-        ipc.stop();
-        AppLog::instance().writeLastRecord();
-        return 1;
+        prompt->warn(context.branding.appName, st.error());
+        return finish(1);
     }
     for (const QString &warning : dm.startWarnings())
         prompt->warn(context.branding.appName, warning);
+    if (endRequested) {
+        mainWindow.reset();
+        ipc.stop();
+        return endStartup(0);
+    }
 
     // The main window appears only after a successful login; giving up ends
     // the program.
@@ -239,57 +336,12 @@ int runWorkstation(int argc, char *argv[])
                                           : runLogin(*dm.mainconnect(), context.station, context.branding.appName);
     if (!login.loggedIn || endRequested) {
         appLog(QStringLiteral("登录"), QStringLiteral("未登录, 程序结束"));
-        mainWindow.reset();
-        ipc.stop();
-        AppLog::instance().writeLastRecord();
-        return 0;
+        return finish(0);
     }
     context.userName = login.user.UserName;
     context.staffNumber = login.user.StaffNumber;
 
-    // The session's user: switching users changes it for every module.
-    auto users = std::make_unique<UserModule>(dm, login.user);
-    UserModule *userModule = users.get();
-    auto cases = std::make_unique<CasesModule>(dm, userModule->user());
-    CasesModule *casesModule = cases.get();
-    const auto openCaseNumber = [casesModule] {
-        return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
-    };
-    userModule->setOpenCaseNumber(openCaseNumber);
-    mainWindow->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
-    mainWindow->addModule(std::move(users));
-    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
-        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    });
-    CaptureModule *captureModule = capture.get();
-    mainWindow->addModule(std::move(capture));
-    auto editors = std::make_unique<ReportEditorsModule>();
-    ReportEditorsModule *editorsModule = editors.get();
-    mainWindow->addModule(std::move(editors));
-    auto templates = std::make_unique<TemplatesModule>(
-        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
-                                      editorsModule,
-                                      [userModule] { return userModule->user().B_EnableEditMod(); },
-                                      {}});
-    // A reopened template connection: the tree runs its queries again.
-    QObject::connect(&dm, &StationDatabase::reconnected, mainWindow.get(), [t = templates.get()] { t->reloadTree(); });
-    mainWindow->addModule(std::move(templates));
-    QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
-                     [form = mainWindow.get()](bool created) {
-                         if (created)
-                             form->enableCasePages();
-                     });
-    mainWindow->addModule(std::move(cases));
-    auto still =
-        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
-    StillCaptureModule *stillModule = still.get();
-    mainWindow->addModule(std::move(still));
-    mainWindow->addModule(
-        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
-    mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
-    mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
-    mainWindow->addModule(std::make_unique<AnnouncementsModule>());
-    mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    addModules(*mainWindow, dm, login.user, hotkeys, ipc);
     mainWindow->createModules();
 
     running = mainWindow.get();
@@ -301,10 +353,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->show();
     const int rc = QApplication::exec();
     running = nullptr;
-    mainWindow.reset();
-    ipc.stop();
-    AppLog::instance().writeLastRecord();
-    return rc;
+    return finish(rc);
 }
 
 } // namespace usws

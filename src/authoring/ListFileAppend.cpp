@@ -1,10 +1,10 @@
 #include "ListFileAppend.h"
 
+#include "core/AtomicFile.h"
 #include "core/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,17 +58,7 @@ ListAppendResult appendLineToListFile(const QString &path, const QString &text)
         QStringEncoder encoder("GB18030");
         out = encoder.encode(content);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ListAppendResult::Failed;
-    // A short write does not always set an error (a full disk, a file size
-    // limit): the count and the size on disk are checked, so that a
-    // cut-short list is never committed over the whole one.
-    if (file.write(out) != out.size() || !file.flush() || file.size() != out.size()) {
-        file.cancelWriting();
-        return ListAppendResult::Failed;
-    }
-    return file.commit() ? ListAppendResult::Appended : ListAppendResult::Failed;
+    return writeFileAtomically(path, out) ? ListAppendResult::Appended : ListAppendResult::Failed;
 }
 
 } // namespace usws
