@@ -17,7 +17,7 @@ PACKAGES=(
   # FTP, spreadsheets, hot keys
   libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
   # fonts
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fontconfig libfontconfig-dev
   # input method (the preferred input method of each user)
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   # test peers and display

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsCatalogue.h"
 #include "core/Result.h"
 
 #include <QColor>
@@ -25,6 +26,8 @@ inline constexpr const char *FontSection = "/config/Font";
 inline constexpr const char *ColourSection = "/config/Richedit";
 inline constexpr const char *FindingsColourKey = "sj_color";
 inline constexpr const char *ConclusionColourKey = "ts_color";
+// Width of both rich editors on the report page.
+inline constexpr SettingRef RichWidthSetting{u"/config/报告编辑器", u"RichWidth"};
 
 // A colour read from colour text; no value for a system colour or text that
 // names no colour (the caller then uses its palette colour).

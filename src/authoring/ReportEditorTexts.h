@@ -17,6 +17,14 @@ inline QString addedToSymbols()
 {
     return QStringLiteral("添加词条到特殊符号成功");
 }
+inline QString phraseLibraryNotWritten()
+{
+    return QStringLiteral("添加词条到智能词库失败：词库文件不能写入");
+}
+inline QString symbolsNotWritten()
+{
+    return QStringLiteral("添加词条到特殊符号失败：符号文件不能写入");
+}
 inline QString defaultFontSaved()
 {
     return QStringLiteral("    当前选中的字符已成功保存为默认的字体!重新启动程序生效");

@@ -96,10 +96,77 @@ bool trimTrailingBlankLines(QTextDocument *document)
     return changed;
 }
 
-HandOver handOver(const QTextDocument &document)
+QTextCharFormat defaultFormat(const QFont &font, const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+    if (font.pointSizeF() > 0)
+        format.setFontPointSize(font.pointSizeF());
+    format.setFontWeight(font.weight());
+    format.setFontItalic(font.italic());
+    format.setFontUnderline(font.underline());
+    format.setFontStrikeOut(font.strikeOut());
+    if (colour.isValid())
+        format.setForeground(colour);
+    return format;
+}
+
+bool applyDefaultFormat(QTextDocument *document, const QTextCharFormat &defaults)
+{
+    if (defaults.properties().isEmpty())
+        return false;
+    struct Run
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
+    QList<QTextBlock> marks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextCharFormat mark = defaults;
+        mark.merge(block.charFormat());
+        if (mark.properties() != block.charFormat().properties())
+            marks.append(block);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QTextCharFormat merged = defaults;
+            merged.merge(fragment.charFormat());
+            if (merged.properties() != fragment.charFormat().properties())
+                runs.append({fragment.position(), fragment.length(), merged});
+        }
+    }
+    if (runs.isEmpty() && marks.isEmpty())
+        return false;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Run &run : runs) {
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
+    }
+    for (const QTextBlock &block : marks) {
+        // Merging into the mark keeps what a table cell's first mark holds.
+        QTextCursor at(block);
+        QTextCharFormat missing;
+        const QMap<int, QVariant> properties = defaults.properties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (!block.charFormat().hasProperty(it.key()))
+                missing.setProperty(it.key(), it.value());
+        }
+        at.mergeBlockCharFormat(missing);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+HandOver handOver(const QTextDocument &document, const QTextCharFormat &defaults)
 {
     std::unique_ptr<QTextDocument> copy(document.clone());
     clearPhraseMarkup(copy.get());
+    applyDefaultFormat(copy.get(), defaults);
     HandOver result;
     result.plainText = RtfCodec::plainText(*copy);
     if (result.plainText.isEmpty()) {
@@ -112,11 +179,25 @@ HandOver handOver(const QTextDocument &document)
     return result;
 }
 
-void load(QTextDocument *document, const QString &stored)
+Status load(QTextDocument *document, const QString &stored)
 {
-    if (RtfCodec::looksLikeRtf(stored) && RtfCodec::read(RtfCodec::bytesFromText(stored.trimmed()), document).ok())
-        return;
+    if (RtfCodec::looksLikeRtf(stored)) {
+        const QByteArray bytes = RtfCodec::bytesFromText(stored.trimmed());
+        const Status read = RtfCodec::read(bytes, document);
+        if (read.ok())
+            return read;
+        // Refused for its size: showing it as text would hold the window
+        // just the same.
+        if (read.error() == RtfCodec::tooLargeText() || read.error() == RtfCodec::tooComplexText()) {
+            document->clear();
+            return read;
+        }
+    } else if (RtfCodec::isTooLarge(stored.size())) {
+        document->clear();
+        return Status::failure(RtfCodec::tooLargeText());
+    }
     document->setPlainText(stored);
+    return {};
 }
 
 } // namespace usws::ReportText

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QTextCharFormat>
 
@@ -33,19 +36,31 @@ bool clearPhraseMarkup(QTextDocument *document);
 // Returns true when something was deleted.
 bool trimTrailingBlankLines(QTextDocument *document);
 
+// The format an editor's default font and colour give text: family, size,
+// weight, italic, underline, strike-out and colour, all stated.
+QTextCharFormat defaultFormat(const QFont &font, const QColor &colour);
+
+// Gives every run and paragraph mark the properties of `defaults` it does not
+// state itself, so that the document carries what the editor shows for it
+// (the writer and other programs know nothing of the editor's defaults).
+// Returns true when something changed.
+bool applyDefaultFormat(QTextDocument *document, const QTextCharFormat &defaults);
+
 // What saving stores for a rich editor: its RTF (7-bit ASCII) and plain text.
-// The phrase markup is cleared on a copy, so the editor keeps it. An editor
-// without any text gives the RTF of an empty text.
+// The phrase markup is cleared and the editor's `defaults` applied on a
+// copy, so the editor keeps its markup. An editor without any text gives the
+// RTF of an empty text.
 struct HandOver
 {
     QString rtf;
     QString plainText;
 };
-HandOver handOver(const QTextDocument &document);
+HandOver handOver(const QTextDocument &document, const QTextCharFormat &defaults = {});
 
 // Fills `document` from a stored column: RTF (leading blanks ignored) through
-// the codec, anything else as plain text.
-void load(QTextDocument *document, const QString &stored);
+// the codec, anything else as plain text. Input over the codec's limits is
+// refused: the document is left empty and the error says why.
+Status load(QTextDocument *document, const QString &stored);
 
 } // namespace ReportText
 

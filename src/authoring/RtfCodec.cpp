@@ -7,17 +7,28 @@
 
 #include <QStringEncoder>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 
 namespace usws {
 
 namespace {
 
+bool isNumbered(const QTextList *list)
+{
+    const QTextListFormat::Style style = list->format().style();
+    return style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle &&
+           style != QTextListFormat::ListSquare;
+}
+
 QString blockText(const QTextBlock &block)
 {
     QString text;
     const QString raw = block.text();
-    text.reserve(raw.size());
+    text.reserve(raw.size() + 4);
+    // The number of a numbered item is part of what the doctor reads.
+    if (const QTextList *list = block.textList(); list && isNumbered(list))
+        text += list->itemText(block) + u'\t';
     for (const QChar c : raw) {
         switch (c.unicode()) {
         case QChar::LineSeparator:
@@ -84,14 +95,28 @@ bool RtfCodec::looksLikeRtf(const QString &text)
     return text.trimmed().startsWith(QLatin1String("{\\rtf"));
 }
 
+QString RtfCodec::tooLargeText()
+{
+    return QStringLiteral("报告内容超过16MB，不能载入。");
+}
+
+QString RtfCodec::tooComplexText()
+{
+    return QStringLiteral("报告内容的段落或格式过多，不能载入。");
+}
+
 Status RtfCodec::read(const QByteArray &data, QTextDocument *document)
 {
     if (!document)
         return Status::failure(QStringLiteral("no document"));
+    if (data.size() > MaxInputBytes)
+        return Status::failure(tooLargeText());
     if (!looksLikeRtf(data))
         return Status::failure(QStringLiteral("not RTF"));
     RtfReader reader;
     const RtfContent content = reader.read(data.trimmed());
+    if (reader.exceededBounds())
+        return Status::failure(tooComplexText());
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     RtfDocumentBuilder::build(content, document);

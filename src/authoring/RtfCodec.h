@@ -22,9 +22,23 @@ public:
     static bool looksLikeRtf(const QByteArray &data);
     static bool looksLikeRtf(const QString &text);
 
+    // A report is a few hundred KB; pictures may make it a few MB. Larger
+    // input is refused: reading it would hold the window for many seconds
+    // and take gigabytes.
+    static constexpr qsizetype MaxInputBytes = 16 * 1024 * 1024;
+    // The refusal, as the user reads it.
+    static QString tooLargeText();
+    static bool isTooLarge(qsizetype bytes) { return bytes > MaxInputBytes; }
+    // The refusal of input under the limit with more paragraphs or format
+    // changes than a report can have (reading stops early, memory stays
+    // bounded).
+    static QString tooComplexText();
+
     // Replaces the content of `document` by the RTF in `data`. Fails, leaving
-    // the document alone, only when `data` is no RTF at all. Undo history of
-    // the document is cleared.
+    // the document alone, when `data` is no RTF at all or larger than
+    // MaxInputBytes (the error is then tooLargeText()) or too complex
+    // (tooComplexText()). Undo history of the
+    // document is cleared.
     static Status read(const QByteArray &data, QTextDocument *document);
 
     // The document as 7-bit ASCII RTF.
@@ -39,7 +53,8 @@ public:
 
     // Plain text of the report: paragraphs joined by "\r\n", table cells by
     // "\t" and table rows by "\r\n"; a line break inside a paragraph is "\r\n",
-    // a non-breaking space a blank.
+    // a non-breaking space a blank; a numbered item starts with its number
+    // and a tab.
     static QString plainText(const QTextDocument &document);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QTextBlockFormat>
@@ -17,6 +18,24 @@ struct RtfRun
 {
     QString text;
     QTextCharFormat format;
+    // A picture the document can show; `text` is then empty and `format`
+    // holds the size it is shown at (QTextImageFormat).
+    QImage image;
+};
+
+enum class RtfListKind { None, Bullet, Numbered };
+
+// The number a word processor showed before a numbered list item, parsed:
+// "1." "(2)" "b)" "iv.". The letters of "i", "v", "x" read as letters and as
+// roman numerals both; the builder takes the one that continues the list.
+struct RtfListNumber
+{
+    QString prefix;
+    QString suffix;
+    int decimal = 0;    // > 0 for digits
+    int letters = 0;    // > 0 for one letter (a = 1)
+    int roman = 0;      // > 0 for a roman numeral
+    bool upper = false; // upper-case letters or numerals
 };
 
 struct RtfParagraph
@@ -24,7 +43,10 @@ struct RtfParagraph
     QTextBlockFormat format;
     QTextCharFormat markFormat; // format of the paragraph mark (empty lines keep their size)
     QList<RtfRun> runs;
-    bool bullet = false;
+    RtfListKind list = RtfListKind::None;
+    int listLevel = 0;    // 0 for the first level
+    RtfListNumber number; // for numbered items
+    QString numberText;   // the number as shown, kept as text when no list can show it
 
     bool isEmpty() const { return runs.isEmpty(); }
 };
@@ -52,6 +74,7 @@ struct RtfRow
 {
     QList<RtfCell> cells;
     int leftTwips = 0;
+    int gapTwips = -1; // \trgaph: half the space between cells; -1 when not given
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 

@@ -1,9 +1,11 @@
 #include "RtfDocumentBuilder.h"
 
+#include <QCryptographicHash>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -20,19 +22,115 @@ qreal twipsToPixels(int twips)
 // the bounds the reader accepts.
 constexpr int MaxColumnTwips = 31680;
 
-QTextListFormat bulletListFormat()
+// The lists running at each level while paragraphs are written. A list
+// item joins the list of its level when that list can go on with it; an
+// item of another kind or a number that does not follow starts a new list,
+// and a number no list can show (a list starting at 3) stays literal text.
+class ListTracker
 {
-    QTextListFormat format;
-    format.setStyle(QTextListFormat::ListDisc);
-    format.setIndent(1);
-    return format;
+public:
+    // The list `paragraph` joins (created when needed), or nullptr when the
+    // paragraph is no list item the editor can show.
+    QTextList *listFor(QTextCursor &cursor, const RtfParagraph &paragraph)
+    {
+        if (paragraph.list == RtfListKind::None) {
+            m_levels.clear();
+            return nullptr;
+        }
+        const int level = qBound(0, paragraph.listLevel, 8);
+        m_levels.resize(level + 1);
+        QTextList *running = m_levels[level];
+        if (running && continues(running, paragraph)) {
+            running->add(cursor.block());
+            return running;
+        }
+        QTextListFormat format;
+        format.setIndent(level + 1);
+        if (paragraph.list == RtfListKind::Bullet) {
+            format.setStyle(level == 0   ? QTextListFormat::ListDisc
+                            : level == 1 ? QTextListFormat::ListCircle
+                                         : QTextListFormat::ListSquare);
+        } else if (!startStyle(paragraph.number, format)) {
+            m_levels.resize(level);
+            return nullptr;
+        }
+        QTextList *list = cursor.createList(format);
+        m_levels[level] = list;
+        return list;
+    }
+
+    void reset() { m_levels.clear(); }
+
+private:
+    static int valueIn(QTextListFormat::Style style, const RtfListNumber &n)
+    {
+        switch (style) {
+        case QTextListFormat::ListDecimal:
+            return n.decimal;
+        case QTextListFormat::ListLowerAlpha:
+            return n.upper ? 0 : n.letters;
+        case QTextListFormat::ListUpperAlpha:
+            return n.upper ? n.letters : 0;
+        case QTextListFormat::ListLowerRoman:
+            return n.upper ? 0 : n.roman;
+        case QTextListFormat::ListUpperRoman:
+            return n.upper ? n.roman : 0;
+        default:
+            return 0;
+        }
+    }
+
+    static bool continues(QTextList *list, const RtfParagraph &paragraph)
+    {
+        const QTextListFormat format = list->format();
+        const bool bullet = format.style() == QTextListFormat::ListDisc ||
+                            format.style() == QTextListFormat::ListCircle ||
+                            format.style() == QTextListFormat::ListSquare;
+        if (paragraph.list == RtfListKind::Bullet)
+            return bullet;
+        return !bullet && format.numberPrefix() == paragraph.number.prefix &&
+               format.numberSuffix() == paragraph.number.suffix &&
+               valueIn(format.style(), paragraph.number) == list->count() + 1;
+    }
+
+    static bool startStyle(const RtfListNumber &n, QTextListFormat &format)
+    {
+        QTextListFormat::Style style;
+        if (n.decimal == 1)
+            style = QTextListFormat::ListDecimal;
+        else if (n.roman == 1)
+            style = n.upper ? QTextListFormat::ListUpperRoman : QTextListFormat::ListLowerRoman;
+        else if (n.letters == 1)
+            style = n.upper ? QTextListFormat::ListUpperAlpha : QTextListFormat::ListLowerAlpha;
+        else
+            return false;
+        format.setStyle(style);
+        format.setNumberPrefix(n.prefix);
+        format.setNumberSuffix(n.suffix);
+        return true;
+    }
+
+    QList<QTextList *> m_levels;
+};
+
+void insertRuns(QTextCursor &cursor, const QList<RtfRun> &runs)
+{
+    for (const RtfRun &run : runs) {
+        if (run.image.isNull()) {
+            cursor.insertText(run.text, run.format);
+            continue;
+        }
+        QTextImageFormat format = run.format.toImageFormat();
+        format.setName(RtfDocumentBuilder::addImage(cursor.document(), run.image));
+        cursor.insertImage(format);
+    }
 }
 
 // Writes paragraphs at the cursor. The block under the cursor is used for the
-// first paragraph when `useCurrentBlock` is set. Bullet paragraphs join `list`
-// when one is running, so that a list keeps going across calls.
+// first paragraph when `useCurrentBlock` is set. List items join the lists
+// `lists` runs, so that a list keeps going across calls.
 void insertParagraphs(QTextCursor &cursor, const QList<RtfParagraph> &paragraphs, bool useCurrentBlock,
-                      QTextList *&list)
+                      ListTracker &lists)
 {
     for (const RtfParagraph &paragraph : paragraphs) {
         if (useCurrentBlock) {
@@ -50,16 +148,13 @@ void insertParagraphs(QTextCursor &cursor, const QList<RtfParagraph> &paragraphs
         } else {
             cursor.insertBlock(paragraph.format, paragraph.markFormat);
         }
-        for (const RtfRun &run : paragraph.runs)
-            cursor.insertText(run.text, run.format);
-        if (paragraph.bullet) {
-            if (list)
-                list->add(cursor.block());
-            else
-                list = cursor.createList(bulletListFormat());
-        } else {
-            list = nullptr;
+        const bool listed = lists.listFor(cursor, paragraph) != nullptr;
+        if (!listed && paragraph.list == RtfListKind::Numbered && !paragraph.numberText.isEmpty()) {
+            const QTextCharFormat format =
+                paragraph.runs.isEmpty() ? paragraph.markFormat : paragraph.runs.first().format;
+            cursor.insertText(paragraph.numberText, format);
         }
+        insertRuns(cursor, paragraph.runs);
     }
 }
 
@@ -85,7 +180,10 @@ public:
         place();
         QTextTableFormat format;
         format.setCellSpacing(0);
-        format.setCellPadding(4);
+        // The space RTF gives between text and cell edge; 4 pixels when the
+        // writer did not say.
+        const int gap = m_rows.first()->gapTwips;
+        format.setCellPadding(gap >= 0 ? twipsToPixels(gap) : 4);
         format.setBorderCollapse(true);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderBrush(QBrush(Qt::black));
@@ -109,8 +207,8 @@ public:
         for (const Placed &placed : m_placed) {
             QTextTableCell cell = table->cellAt(placed.row, placed.column);
             QTextCursor cellCursor = cell.firstCursorPosition();
-            QTextList *list = nullptr;
-            insertParagraphs(cellCursor, placed.cell.paragraphs, true, list);
+            ListTracker lists;
+            insertParagraphs(cellCursor, placed.cell.paragraphs, true, lists);
         }
         return table;
     }
@@ -276,10 +374,10 @@ void RtfDocumentBuilder::build(const RtfContent &content, QTextDocument *documen
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     bool fresh = true; // the block under the cursor holds nothing yet
-    QTextList *list = nullptr;
+    ListTracker lists;
     for (qsizetype i = 0; i < content.items.size(); ++i) {
         if (const auto *paragraph = std::get_if<RtfParagraph>(&content.items[i])) {
-            insertParagraphs(cursor, {*paragraph}, fresh, list);
+            insertParagraphs(cursor, {*paragraph}, fresh, lists);
             fresh = false;
             continue;
         }
@@ -296,9 +394,20 @@ void RtfDocumentBuilder::build(const RtfContent &content, QTextDocument *documen
         QTextTable *table = builder.insert(cursor);
         cursor.setPosition(table->lastPosition() + 1);
         fresh = true;
-        list = nullptr;
+        lists.reset();
     }
     cursor.endEditBlock();
+}
+
+QString RtfDocumentBuilder::addImage(QTextDocument *document, const QImage &image)
+{
+    // Named by content: the same picture pasted twice is held once.
+    const QByteArray key =
+        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()),
+                                 QCryptographicHash::Sha1);
+    const QString name = QStringLiteral("rtfimage:") + QString::fromLatin1(key.toHex());
+    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    return name;
 }
 
 } // namespace usws

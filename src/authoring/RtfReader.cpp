@@ -1,6 +1,12 @@
 #include "RtfReader.h"
 
+#include "core/AppLog.h"
+
+#include <QRegularExpression>
 #include <QSet>
+#include <QTextImageFormat>
+
+#include <utility>
 
 namespace usws {
 
@@ -32,7 +38,6 @@ const QSet<QByteArray> &skippedDestinations()
                                            "footerl",
                                            "footerr",
                                            "footerf",
-                                           "pict",
                                            "footnote",
                                            "annotation",
                                            "fldinst",
@@ -217,6 +222,54 @@ bool isBulletText(const QString &text)
     return !t.at(0).isLetterOrNumber();
 }
 
+// Characters a word processor writes in its double-byte (East Asian) font:
+// CJK ideographs and symbols, kana, hangul, full-width forms.
+bool isDoubleByteChar(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+int romanValue(const QString &text)
+{
+    static const QString digits = QStringLiteral("ivxlcdm");
+    static const int values[] = {1, 5, 10, 50, 100, 500, 1000};
+    int total = 0;
+    int previous = 0;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const qsizetype at = digits.indexOf(text.at(i).toLower());
+        if (at < 0)
+            return 0;
+        const int v = values[at];
+        total += v < previous ? -v : v;
+        previous = qMax(previous, v);
+    }
+    return total > 0 && total < 4000 ? total : 0;
+}
+
+// "1." "(2)" "b)" "iv." "3": the number a word processor showed before a
+// numbered list item.
+bool parseListNumber(const QString &shown, RtfListNumber &number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\(?)([0-9]{1,4}|[A-Za-z]{1,6})([.)]?)$"));
+    const QRegularExpressionMatch match = pattern.match(shown.trimmed());
+    if (!match.hasMatch())
+        return false;
+    number = RtfListNumber();
+    number.prefix = match.captured(1);
+    number.suffix = match.captured(3);
+    const QString body = match.captured(2);
+    if (body.at(0).isDigit()) {
+        number.decimal = body.toInt();
+    } else {
+        number.upper = body.at(0).isUpper();
+        if (body.size() == 1)
+            number.letters = body.at(0).toLower().unicode() - u'a' + 1;
+        number.roman = romanValue(body);
+    }
+    return number.decimal > 0 || number.letters > 0 || number.roman > 0;
+}
+
 } // namespace
 
 RtfContent RtfReader::read(const QByteArray &data)
@@ -225,6 +278,9 @@ RtfContent RtfReader::read(const QByteArray &data)
     m_tokenizer = &tokenizer;
     m_stack.clear();
     m_stack.append(GroupState());
+    m_paragraphCount = 0;
+    m_runCount = 0;
+    m_exceeded = false;
     bool seenRoot = false;
 
     while (true) {
@@ -289,6 +345,10 @@ RtfContent RtfReader::read(const QByteArray &data)
         }
         if (stop)
             break;
+        if (m_paragraphCount > MaxParagraphs || m_runCount > MaxRuns) {
+            m_exceeded = true;
+            break;
+        }
     }
     flushBytes();
     if (m_fontEntryOpen)
@@ -322,10 +382,13 @@ bool RtfReader::onGroupClose()
     if (m_stack.size() <= 1)
         return false; // the outer group closed: the document ends here
     const Destination closing = state().destination;
+    const bool pictureEnds = closing == Destination::Picture && m_stack.size() == m_picture.depth;
     m_stack.removeLast();
     // A font entry ends with its group even when the ";" is missing.
     if (closing == Destination::FontTable && m_fontEntryOpen)
         finishFontEntry();
+    if (pictureEnds)
+        finishPicture();
     return true;
 }
 
@@ -370,105 +433,56 @@ void RtfReader::onControlWord(const RtfTokenizer::Token &token)
     m_star = false;
 
     if (word == "bin") {
-        if (has)
+        if (!has)
+            return;
+        if (state().destination == Destination::Picture)
+            m_picture.binary = m_tokenizer->takeBytes(value);
+        else
             m_tokenizer->skipBytes(value);
         return;
     }
     if (star) {
-        if (word == "nesttableprops") {
-            // Holds the end of a nested row; its row definitions are not ours.
-            state().destination =
-                state().destination == Destination::Text ? Destination::NestedTableProperties : Destination::Skip;
-        } else if (word == "pn") {
-            state().destination =
-                state().destination == Destination::Skip ? Destination::Skip : Destination::ListDefinition;
-        } else if (word == "ud") {
-            state().destination = state().beforeAlternate;
-        } else {
-            state().destination = Destination::Skip;
-        }
+        onStarredWord(word);
+        return;
+    }
+    // The words of a picture name its format (some of them destinations
+    // elsewhere).
+    if (state().destination == Destination::Picture) {
+        applyPictureWord(word, has, value);
         return;
     }
     if (applyDestinationWord(word))
         return;
 
     const Destination dest = state().destination;
-    if (dest == Destination::Skip)
+    switch (dest) {
+    case Destination::Skip:
         return;
-    if (dest == Destination::NestedTableProperties) {
+    case Destination::NestedTableProperties:
         if (word == "nestrow")
             endNestedRow();
         return;
-    }
-
-    if (dest == Destination::FontTable) {
-        if (word == "f") {
-            if (m_fontEntryOpen)
-                finishFontEntry();
-            m_fontEntry = has ? value : 0;
-            m_fontEntryOpen = true;
-            m_fonts.insert(m_fontEntry, FontEntry());
-        } else if (word == "fcharset" && m_fontEntryOpen) {
-            m_fonts[m_fontEntry].charset = value;
-        } else if (word == "cpg" && m_fontEntryOpen) {
-            m_fonts[m_fontEntry].codePage = value;
-        } else if (word == "u" && has) {
-            appendUnicode(value);
-        } else if (word == "uc" && has) {
-            state().unicodeSkip = qBound(0, value, 100);
-        }
+    case Destination::FontTable:
+        applyFontTableWord(word, has, value);
         return;
-    }
-    if (dest == Destination::ColorTable) {
-        if (word == "red")
-            m_red = qBound(0, value, 255);
-        else if (word == "green")
-            m_green = qBound(0, value, 255);
-        else if (word == "blue")
-            m_blue = qBound(0, value, 255);
+    case Destination::ColorTable:
+        applyColourTableWord(word, value);
         return;
-    }
-    if (dest == Destination::ListDefinition) {
+    case Destination::ListDefinition:
         if (word == "pnlvlblt")
             setListOnParent(ListKind::Bullet);
         else if (word == "pnlvlbody" || word == "pnlvl" || word == "pnlvlcont")
             setListOnParent(ListKind::Numbered);
         return;
+    case Destination::Picture: // handled above
+        return;
+    case Destination::Text:
+    case Destination::ListText:
+        break;
     }
 
-    // Document-wide settings.
-    if (word == "ansicpg") {
-        if (has && value > 0)
-            m_documentCodePage = value;
+    if (applyDocumentWord(word, has, value))
         return;
-    }
-    if (word == "mac") {
-        m_documentCodePage = 10000;
-        return;
-    }
-    if (word == "pc") {
-        m_documentCodePage = 437;
-        return;
-    }
-    if (word == "pca") {
-        m_documentCodePage = 850;
-        return;
-    }
-    if (word == "deff") {
-        m_defaultFont = has ? value : 0;
-        return;
-    }
-    if (word == "uc") {
-        if (has)
-            state().unicodeSkip = qBound(0, value, 100);
-        return;
-    }
-    if (word == "u") {
-        if (has)
-            appendUnicode(value);
-        return;
-    }
-
     const QChar symbol = namedSymbol(word);
     if (!symbol.isNull()) {
         appendText(QString(symbol));
@@ -479,15 +493,149 @@ void RtfReader::onControlWord(const RtfTokenizer::Token &token)
             endParagraph();
         return;
     }
-    if (dest != Destination::Text && dest != Destination::ListText)
+    if (word == "page" || word == "column") {
+        // A page break in a report is a paragraph break: the text on both
+        // sides stays apart. Right after a paragraph mark it adds nothing.
+        flushBytes();
+        if (dest == Destination::Text && (!m_runs.isEmpty() || !m_listText.isEmpty()))
+            endParagraph();
         return;
-    if (applyCharWord(word, has, value))
+    }
+    if (applyCharWord(word, has, value) || applyAssociatedWord(word, has, value))
         return;
     if (dest != Destination::Text)
         return;
     if (applyParaWord(word, has, value))
         return;
     applyTableWord(word, has, value);
+}
+
+void RtfReader::onStarredWord(const QByteArray &word)
+{
+    Destination &dest = state().destination;
+    if (word == "nesttableprops") {
+        // Holds the end of a nested row; its row definitions are not ours.
+        dest = dest == Destination::Text ? Destination::NestedTableProperties : Destination::Skip;
+    } else if (word == "pn") {
+        dest = dest == Destination::Skip ? Destination::Skip : Destination::ListDefinition;
+    } else if (word == "ud") {
+        dest = state().beforeAlternate;
+    } else if (word == "shppict") {
+        // The picture of a word processor's shape: its \pict is read as
+        // ours, the \nonshppict beside it (the same picture for old
+        // readers) is skipped.
+        if (dest != Destination::Text)
+            dest = Destination::Skip;
+    } else {
+        dest = Destination::Skip;
+    }
+}
+
+void RtfReader::applyFontTableWord(const QByteArray &word, bool has, int value)
+{
+    if (word == "f") {
+        if (m_fontEntryOpen)
+            finishFontEntry();
+        m_fontEntry = has ? value : 0;
+        m_fontEntryOpen = true;
+        m_fonts.insert(m_fontEntry, FontEntry());
+    } else if (word == "fcharset" && m_fontEntryOpen) {
+        m_fonts[m_fontEntry].charset = value;
+    } else if (word == "cpg" && m_fontEntryOpen) {
+        m_fonts[m_fontEntry].codePage = value;
+    } else if (word == "u" && has) {
+        appendUnicode(value);
+    } else if (word == "uc" && has) {
+        state().unicodeSkip = qBound(0, value, 100);
+    }
+}
+
+void RtfReader::applyColourTableWord(const QByteArray &word, int value)
+{
+    if (word == "red")
+        m_red = qBound(0, value, 255);
+    else if (word == "green")
+        m_green = qBound(0, value, 255);
+    else if (word == "blue")
+        m_blue = qBound(0, value, 255);
+}
+
+bool RtfReader::applyDocumentWord(const QByteArray &word, bool has, int value)
+{
+    if (word == "ansicpg") {
+        if (has && value > 0)
+            m_documentCodePage = value;
+    } else if (word == "mac") {
+        m_documentCodePage = 10000;
+    } else if (word == "pc") {
+        m_documentCodePage = 437;
+    } else if (word == "pca") {
+        m_documentCodePage = 850;
+    } else if (word == "deff") {
+        m_defaultFont = has ? value : 0;
+    } else if (word == "uc") {
+        if (has)
+            state().unicodeSkip = qBound(0, value, 100);
+    } else if (word == "u") {
+        if (has)
+            appendUnicode(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool RtfReader::applyAssociatedWord(const QByteArray &word, bool has, int value)
+{
+    CharState &c = state().chars;
+    if (word == "dbch") {
+        c.associated = Associated::DoubleByte;
+        return true;
+    }
+    if (word == "rtlch") {
+        c.associated = Associated::RightToLeft;
+        return true;
+    }
+    if (word == "loch" || word == "hich" || word == "ltrch") {
+        c.associated = Associated::Other;
+        return true;
+    }
+    if (word != "af" && word != "afs" && word != "ab" && word != "ai")
+        return false;
+    // Only the properties of double-byte text are shown: right-to-left and
+    // high-ANSI properties do not govern any text of a Chinese report.
+    if (c.associated != Associated::DoubleByte)
+        return true;
+    if (word == "af")
+        c.eastFont = has ? qMax(0, value) : 0;
+    else if (word == "afs")
+        c.eastHalfPoints = (has && value > 0) ? qBound(2, value, 3276) : 0;
+    else if (word == "ab")
+        c.eastBold = toggleValue(has, value) ? 1 : 0;
+    else
+        c.eastItalic = toggleValue(has, value) ? 1 : 0;
+    return true;
+}
+
+void RtfReader::applyPictureWord(const QByteArray &word, bool has, int value)
+{
+    using Kind = PictureState::Kind;
+    if (word == "pngblip") {
+        m_picture.kind = Kind::Png;
+    } else if (word == "jpegblip") {
+        m_picture.kind = Kind::Jpeg;
+    } else if (word == "emfblip" || word == "wmetafile" || word == "macpict" || word == "dibitmap" ||
+               word == "wbitmap" || word == "pmmetafile") {
+        m_picture.kind = Kind::Other;
+    } else if (word == "picwgoal") {
+        m_picture.goalWidth = has ? qBound(0, value, MaxTwips) : 0;
+    } else if (word == "pichgoal") {
+        m_picture.goalHeight = has ? qBound(0, value, MaxTwips) : 0;
+    } else if (word == "picscalex") {
+        m_picture.scaleX = has ? qBound(1, value, 1000) : 100;
+    } else if (word == "picscaley") {
+        m_picture.scaleY = has ? qBound(1, value, 1000) : 100;
+    }
 }
 
 bool RtfReader::applyDestinationWord(const QByteArray &word)
@@ -514,6 +662,16 @@ bool RtfReader::applyDestinationWord(const QByteArray &word)
     }
     if (word == "pn") {
         s.destination = s.destination == Destination::Text ? Destination::ListDefinition : Destination::Skip;
+        return true;
+    }
+    if (word == "pict") {
+        if (s.destination != Destination::Text) {
+            s.destination = Destination::Skip;
+            return true;
+        }
+        s.destination = Destination::Picture;
+        m_picture = PictureState();
+        m_picture.depth = m_stack.size();
         return true;
     }
     if (skippedDestinations().contains(word)) {
@@ -596,6 +754,8 @@ bool RtfReader::applyParaWord(const QByteArray &word, bool has, int value)
         p.lineMultiple = has && value != 0;
     } else if (word == "ls") {
         p.wordList = has ? value : 0;
+    } else if (word == "ilvl") {
+        p.level = has ? qBound(0, value, 8) : 0;
     } else if (word == "intbl") {
         p.inTable = true;
     } else {
@@ -618,8 +778,11 @@ bool RtfReader::applyTableWord(const QByteArray &word, bool has, int value)
         m_cellDefinitions.clear();
         m_cellDefinition = RtfCell();
         m_rowLeft = 0;
+        m_rowGap = -1;
         m_rowAlignment = Qt::AlignLeft;
         m_borderSide = -1;
+    } else if (word == "trgaph") {
+        m_rowGap = has ? qBound(0, value, MaxTwips / 4) : -1;
     } else if (word == "trleft") {
         m_rowLeft = qBound(-MaxTableTwips, value, MaxTableTwips);
     } else if (word == "trqc") {
@@ -708,6 +871,10 @@ void RtfReader::onBytes(const QByteArray &bytes)
     const Destination dest = state().destination;
     if (dest == Destination::Skip || dest == Destination::ListDefinition)
         return;
+    if (dest == Destination::Picture) {
+        m_picture.hex.append(bytes);
+        return;
+    }
     if (dest == Destination::ColorTable) {
         for (char b : bytes) {
             if (b != ';')
@@ -756,11 +923,23 @@ void RtfReader::appendText(const QString &text)
         return;
     switch (state().destination) {
     case Destination::Text: {
-        const QTextCharFormat format = charFormat(state().chars);
-        if (!m_runs.isEmpty() && m_runs.last().format == format)
-            m_runs.last().text.append(text);
-        else
-            m_runs.append(RtfRun{text, format});
+        // Double-byte characters may carry a format of their own (\dbch with
+        // associated properties): the text is cut where the kind changes.
+        const CharState &c = state().chars;
+        if (c.eastFont < 0 && c.eastHalfPoints == 0 && c.eastBold < 0 && c.eastItalic < 0) {
+            appendSegment(text, false);
+            break;
+        }
+        qsizetype start = 0;
+        bool east = isDoubleByteChar(text.at(0).unicode());
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            const bool next = i < text.size() ? isDoubleByteChar(text.at(i).unicode()) : !east;
+            if (next == east)
+                continue;
+            appendSegment(text.mid(start, i - start), east);
+            start = i;
+            east = next;
+        }
         break;
     }
     case Destination::ListText:
@@ -773,6 +952,55 @@ void RtfReader::appendText(const QString &text)
     default:
         break;
     }
+}
+
+void RtfReader::appendSegment(const QString &text, bool eastAsian)
+{
+    const QTextCharFormat format = charFormat(state().chars, eastAsian);
+    if (!m_runs.isEmpty() && m_runs.last().image.isNull() && m_runs.last().format == format) {
+        m_runs.last().text.append(text);
+    } else {
+        m_runs.append(RtfRun{text, format, {}});
+        ++m_runCount;
+    }
+}
+
+void RtfReader::finishPicture()
+{
+    using Kind = PictureState::Kind;
+    flushBytes();
+    const PictureState picture = std::exchange(m_picture, PictureState());
+    QImage image;
+    if (picture.kind == Kind::Png || picture.kind == Kind::Jpeg) {
+        const QByteArray data = picture.binary.isEmpty() ? QByteArray::fromHex(picture.hex) : picture.binary;
+        image.loadFromData(data, picture.kind == Kind::Png ? "PNG" : "JPG");
+    }
+    if (image.isNull()) {
+        // Metafiles and device bitmaps have no place in a QTextDocument: a
+        // placeholder keeps the spot visible to the doctor.
+        appLog(QStringLiteral("RTF"),
+               QStringLiteral("不能显示的图片（%1）以占位段落代替")
+                   .arg(picture.kind == Kind::Other ? QStringLiteral("图元文件或位图") : QStringLiteral("数据无效")));
+        appendPlaceholder(QString::fromUtf8(PicturePlaceholder));
+        return;
+    }
+    QTextImageFormat format;
+    const qreal width = picture.goalWidth > 0 ? picture.goalWidth * picture.scaleX / 100.0 / 15.0
+                                              : image.width() * picture.scaleX / 100.0;
+    const qreal height = picture.goalHeight > 0 ? picture.goalHeight * picture.scaleY / 100.0 / 15.0
+                                                : image.height() * picture.scaleY / 100.0;
+    format.setWidth(qMax<qreal>(1, width));
+    format.setHeight(qMax<qreal>(1, height));
+    m_runs.append(RtfRun{QString(), format, image});
+}
+
+void RtfReader::appendPlaceholder(const QString &text)
+{
+    // The placeholder starts a paragraph of its own; the paragraph mark
+    // after the picture ends it.
+    if (!m_runs.isEmpty() || !m_listText.isEmpty())
+        endParagraph();
+    appendSegment(text, false);
 }
 
 void RtfReader::finishFontEntry()
@@ -810,11 +1038,26 @@ int RtfReader::bytesCodePage() const
             return entry.codePage;
         return entry.charset < 0 ? m_documentCodePage : RtfCodePage::fromCharset(entry.charset, m_documentCodePage);
     }
-    return fontCodePage(state().chars.font);
+    const CharState &c = state().chars;
+    // Bytes after \dbch are double-byte text in the font given for it.
+    if (c.associated == Associated::DoubleByte && c.eastFont >= 0)
+        return fontCodePage(c.eastFont);
+    return fontCodePage(c.font);
 }
 
-QTextCharFormat RtfReader::charFormat(const CharState &c) const
+QTextCharFormat RtfReader::charFormat(const CharState &regular, bool eastAsian) const
 {
+    CharState c = regular;
+    if (eastAsian) {
+        if (c.eastFont >= 0)
+            c.font = c.eastFont;
+        if (c.eastHalfPoints > 0)
+            c.halfPoints = c.eastHalfPoints;
+        if (c.eastBold >= 0)
+            c.bold = c.eastBold > 0;
+        if (c.eastItalic >= 0)
+            c.italic = c.eastItalic > 0;
+    }
     QTextCharFormat format;
     const auto font = m_fonts.constFind(c.font < 0 ? m_defaultFont : c.font);
     if (font != m_fonts.constEnd() && !font->name.isEmpty())
@@ -844,13 +1087,10 @@ QTextBlockFormat RtfReader::blockFormat(const ParaState &p) const
     QTextBlockFormat format;
     if (p.alignment != Qt::AlignLeft)
         format.setAlignment(p.alignment);
-    const bool listed = p.list == ListKind::Bullet;
-    if (!listed) {
-        if (p.left != 0)
-            format.setLeftMargin(twipsToPixels(p.left));
-        if (p.firstLine != 0)
-            format.setTextIndent(twipsToPixels(p.firstLine));
-    }
+    if (p.left != 0)
+        format.setLeftMargin(twipsToPixels(p.left));
+    if (p.firstLine != 0)
+        format.setTextIndent(twipsToPixels(p.firstLine));
     if (p.right != 0)
         format.setRightMargin(twipsToPixels(p.right));
     if (p.spaceBefore != 0)
@@ -871,44 +1111,50 @@ QTextBlockFormat RtfReader::blockFormat(const ParaState &p) const
 void RtfReader::endParagraph()
 {
     flushBytes();
+    ++m_paragraphCount;
     RtfParagraph paragraph;
-    const ParaState &p = state().para;
-    paragraph.format = blockFormat(p);
+    paragraph.format = blockFormat(state().para);
     paragraph.markFormat = charFormat(state().chars);
     paragraph.runs = std::move(m_runs);
     m_runs.clear();
     for (RtfRun &run : paragraph.runs)
         run.text = cleanText(run.text);
-    paragraph.runs.removeIf([](const RtfRun &run) { return run.text.isEmpty(); });
-
-    bool bullet = p.list == ListKind::Bullet;
-    if (!bullet && p.wordList > 0 && isBulletText(m_listText))
-        bullet = true;
-    if (bullet && p.list != ListKind::Bullet) {
-        // A word-processor list item: drop the indentation the list gives it.
-        paragraph.format.setLeftMargin(0);
-        paragraph.format.setTextIndent(0);
-        paragraph.format.clearProperty(QTextFormat::BlockLeftMargin);
-        paragraph.format.clearProperty(QTextFormat::TextIndent);
-    }
-    paragraph.bullet = bullet;
-    if (!bullet && !m_listText.isEmpty()) {
-        // Numbers of a list we do not model stay as the literal text they showed.
-        const QString prefix = cleanText(m_listText);
-        if (!prefix.isEmpty()) {
-            const QTextCharFormat format =
-                paragraph.runs.isEmpty() ? paragraph.markFormat : paragraph.runs.first().format;
-            paragraph.runs.prepend(RtfRun{prefix, format});
-        }
-    }
+    paragraph.runs.removeIf([](const RtfRun &run) { return run.text.isEmpty() && run.image.isNull(); });
+    setParagraphList(paragraph);
     m_listText.clear();
 
-    if (p.inTable) {
+    if (state().para.inTable) {
         m_cellParagraphs.append(std::move(paragraph));
         return;
     }
     flushPendingRow();
     m_content.items.append(std::move(paragraph));
+}
+
+void RtfReader::setParagraphList(RtfParagraph &paragraph)
+{
+    const ParaState &p = state().para;
+    const QString shown = cleanText(m_listText);
+    RtfListKind kind = RtfListKind::None;
+    if (p.list == ListKind::Bullet || (p.wordList > 0 && isBulletText(m_listText)))
+        kind = RtfListKind::Bullet;
+    else if ((p.list == ListKind::Numbered || p.wordList > 0) && parseListNumber(shown, paragraph.number))
+        kind = RtfListKind::Numbered;
+
+    if (kind != RtfListKind::None) {
+        // A list item: the list's own indentation replaces the one the
+        // word processor gave it.
+        paragraph.format.clearProperty(QTextFormat::BlockLeftMargin);
+        paragraph.format.clearProperty(QTextFormat::TextIndent);
+        paragraph.list = kind;
+        paragraph.listLevel = p.level;
+        if (kind == RtfListKind::Numbered)
+            paragraph.numberText = shown;
+    } else if (!shown.isEmpty()) {
+        // A number no list can show stays as the literal text it showed.
+        const QTextCharFormat format = paragraph.runs.isEmpty() ? paragraph.markFormat : paragraph.runs.first().format;
+        paragraph.runs.prepend(RtfRun{shown, format, {}});
+    }
 }
 
 void RtfReader::endCell()
@@ -937,6 +1183,7 @@ void RtfReader::endRow()
         return;
     RtfRow row;
     row.leftTwips = m_rowLeft;
+    row.gapTwips = m_rowGap;
     row.alignment = m_rowAlignment;
     int previousRight = m_rowLeft;
     // Defined cells that got no \cell are empty cells of the row.

@@ -41,6 +41,16 @@ void RtfTokenizer::skipBytes(qint64 count)
     m_pos += static_cast<qsizetype>(qMin(count, left));
 }
 
+QByteArray RtfTokenizer::takeBytes(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, m_data.size() - m_pos));
+    const QByteArray bytes = m_data.mid(m_pos, n);
+    m_pos += n;
+    return bytes;
+}
+
 RtfTokenizer::Token RtfTokenizer::next()
 {
     Token token;

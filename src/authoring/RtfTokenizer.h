@@ -28,6 +28,8 @@ public:
     Token next();
     // Skips raw data after \binN; never past the end of the input.
     void skipBytes(qint64 count);
+    // Takes raw data after \binN; never past the end of the input.
+    QByteArray takeBytes(qint64 count);
     bool atEnd() const { return m_pos >= m_data.size(); }
 
 private:

@@ -3,10 +3,14 @@
 #include "RtfCodePage.h"
 #include "RtfDocumentWalk.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cmath>
 
@@ -49,6 +53,10 @@ QByteArray RtfWriter::write(const QTextDocument &document)
     m_body.clear();
     m_needDelimiter = false;
     m_state = CharState();
+    // The size is written with the first text even when it is 12 points:
+    // readers do not agree on the size of text without \fs.
+    m_state.halfPoints = 0;
+    m_defaultFont = document.defaultFont();
     m_defaultFamily = document.defaultFont().family();
     m_defaultPointSize = document.defaultFont().pointSizeF() > 0 ? document.defaultFont().pointSizeF() : 12.0;
     fontIndex(m_defaultFamily); // \f0, the \deff font
@@ -178,10 +186,15 @@ RtfWriter::CharState RtfWriter::stateFor(const QTextCharFormat &format)
         s.colour = colourIndex(format.foreground().color());
     if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
         s.background = colourIndex(format.background().color());
-    s.bold = format.fontWeight() >= QFont::DemiBold;
-    s.italic = format.fontItalic();
-    s.underline = format.fontUnderline();
-    s.strike = format.fontStrikeOut();
+    // What the format does not say comes from the document's default font,
+    // which is what the editor shows for it.
+    s.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::DemiBold
+                                                         : m_defaultFont.weight() >= QFont::DemiBold;
+    s.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : m_defaultFont.italic();
+    s.underline = format.hasProperty(QTextFormat::FontUnderline) || format.hasProperty(QTextFormat::TextUnderlineStyle)
+                      ? format.fontUnderline()
+                      : m_defaultFont.underline();
+    s.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
     if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         s.vertical = 1;
     else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -311,23 +324,8 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable, bool lastInCel
         break;
     }
 
-    const QTextList *list = block.textList();
-    if (list && isBulletStyle(list->format().style())) {
-        const int symbol = fontIndex(QStringLiteral("Symbol"), SymbolCharset);
-        raw("{\\pntext\\f" + QByteArray::number(symbol) + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" +
-            QByteArray::number(symbol) + "\\pnindent0{\\pntxtb\\'B7}}");
-        word("fi", -360);
-        word("li", 360);
-    } else if (list) {
-        // Numbered lists are kept as the numbers they show.
-        QString number = list->itemText(block);
-        if (number.endsWith(u'.'))
-            number.chop(1);
-        raw("{\\pntext ");
-        writeText(number + QStringLiteral(".\t"));
-        raw("}{\\*\\pn\\pnlvlbody\\pnindent0\\pnstart1\\pndec{\\pntxta.}}");
-        word("fi", -360);
-        word("li", 360);
+    if (const QTextList *list = block.textList()) {
+        writeListPrefix(block, list);
     } else {
         if (format.leftMargin() != 0)
             word("li", pixelsToTwips(format.leftMargin()));
@@ -340,6 +338,12 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable, bool lastInCel
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid() || fragment.text().isEmpty())
             continue;
+        if (fragment.charFormat().isImageFormat()) {
+            for (qsizetype i = 0; i < fragment.text().size(); ++i)
+                writePicture(fragment.charFormat().toImageFormat());
+            wroteText = true;
+            continue;
+        }
         switchTo(stateFor(fragment.charFormat()));
         writeText(fragment.text());
         wroteText = true;
@@ -356,15 +360,8 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable, bool lastInCel
     newline();
 }
 
-void RtfWriter::writeTable(const QTextTable *table)
+QList<int> RtfWriter::columnRights(const QTextTableFormat &format, int columns)
 {
-    const QTextTableFormat format = table->format();
-    const int rows = table->rows();
-    const int columns = table->columns();
-    if (rows <= 0 || columns <= 0)
-        return;
-
-    // Right boundaries of the columns in twips.
     const QList<QTextLength> constraints = format.columnWidthConstraints();
     QList<int> widths(columns, 0);
     int fixedTotal = 0;
@@ -395,7 +392,152 @@ void RtfWriter::writeTable(const QTextTable *table)
         position += widths[c];
         rights[c] = position;
     }
+    return rights;
+}
 
+void RtfWriter::writeListPrefix(const QTextBlock &block, const QTextList *list)
+{
+    // Rich-edit paragraph numbering (\pn), which word processors read too;
+    // the level goes as \ilvl and as the indentation it shows.
+    const QTextListFormat format = list->format();
+    const int level = qBound(0, format.indent() - 1, 8);
+    if (isBulletStyle(format.style())) {
+        const int symbol = fontIndex(QStringLiteral("Symbol"), SymbolCharset);
+        raw("{\\pntext\\f" + QByteArray::number(symbol) + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" +
+            QByteArray::number(symbol) + "\\pnindent0{\\pntxtb\\'B7}}");
+    } else {
+        raw("{\\pntext ");
+        writeText(list->itemText(block) + u'\t');
+        raw("}{\\*\\pn\\pnlvlbody\\pnindent0\\pnstart1");
+        switch (format.style()) {
+        case QTextListFormat::ListLowerAlpha:
+            word("pnlcltr");
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            word("pnucltr");
+            break;
+        case QTextListFormat::ListLowerRoman:
+            word("pnlcrm");
+            break;
+        case QTextListFormat::ListUpperRoman:
+            word("pnucrm");
+            break;
+        default:
+            word("pndec");
+            break;
+        }
+        const QString prefix = format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
+        const QString suffix =
+            format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
+        if (!prefix.isEmpty()) {
+            raw("{\\pntxtb ");
+            writeText(prefix);
+            raw("}");
+        }
+        if (!suffix.isEmpty()) {
+            raw("{\\pntxta ");
+            writeText(suffix);
+            raw("}");
+        }
+        raw("}");
+    }
+    if (level > 0)
+        word("ilvl", level);
+    word("fi", -360);
+    word("li", 360 * (level + 1));
+}
+
+void RtfWriter::writePicture(const QTextImageFormat &format)
+{
+    const QVariant resource = m_document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QImage image = resource.value<QImage>();
+    if (image.isNull() && resource.canConvert<QPixmap>())
+        image = resource.value<QPixmap>().toImage();
+    if (image.isNull())
+        return; // a picture the document does not hold cannot be carried
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return;
+    const qreal width = format.width() > 0 ? format.width() : image.width();
+    const qreal height = format.height() > 0 ? format.height() : image.height();
+    raw("{\\pict\\pngblip");
+    word("picw", image.width());
+    word("pich", image.height());
+    word("picwgoal", qBound(1, pixelsToTwips(width), 31680));
+    word("pichgoal", qBound(1, pixelsToTwips(height), 31680));
+    newline();
+    const QByteArray hex = png.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 128) {
+        m_body += hex.mid(at, 128);
+        newline();
+    }
+    raw("}");
+}
+
+void RtfWriter::writeTable(const QTextTable *table)
+{
+    const int rows = table->rows();
+    const int columns = table->columns();
+    if (rows <= 0 || columns <= 0)
+        return;
+    const QList<int> rights = columnRights(table->format(), columns);
+    for (int r = 0; r < rows; ++r) {
+        const QList<QTextTableCell> cells = writeRowDefinition(table, r, rights);
+        newline();
+        for (const QTextTableCell &cell : cells)
+            writeCell(cell, r);
+        word("row");
+        newline();
+    }
+}
+
+QList<QTextTableCell> RtfWriter::writeRowDefinition(const QTextTable *table, int row, const QList<int> &rights)
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+    word("trowd");
+    // The gap is the cell padding the table shows, so that other programs
+    // give the text the same room.
+    word("trgaph", qBound(0, pixelsToTwips(format.cellPadding()), 1440));
+    word("trleft", 0);
+    const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        word("trqc");
+    else if (align & Qt::AlignRight)
+        word("trqr");
+    const bool tableBorder = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    QList<QTextTableCell> cells;
+    for (int c = 0; c < columns;) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (!cell.isValid()) {
+            ++c;
+            continue;
+        }
+        const int span = qMax(1, cell.columnSpan());
+        const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        if (cell.row() != row)
+            word("clvmrg");
+        else if (cell.rowSpan() > 1)
+            word("clvmgf");
+        if (cellFormat.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            word("clvertalc");
+        else if (cellFormat.verticalAlignment() == QTextCharFormat::AlignBottom)
+            word("clvertalb");
+        writeCellBorders(cellFormat, tableBorder);
+        if (cellFormat.hasProperty(QTextFormat::BackgroundBrush) && cellFormat.background().style() != Qt::NoBrush)
+            word("clcbpat", colourIndex(cellFormat.background().color()));
+        const int lastColumn = qBound(c, cell.column() + span - 1, columns - 1);
+        word("cellx", rights[lastColumn]);
+        cells.append(cell);
+        c = qMax(c + 1, cell.column() + span);
+    }
+    return cells;
+}
+
+void RtfWriter::writeCellBorders(const QTextTableCellFormat &cellFormat, bool tableBorder)
+{
     static const QTextFormat::Property borderWidths[4] = {
         QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder, QTextFormat::TableCellBottomBorder,
         QTextFormat::TableCellRightBorder};
@@ -403,104 +545,56 @@ void RtfWriter::writeTable(const QTextTable *table)
         QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
         QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellRightBorderStyle};
     static const char *const borderWords[4] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
-    const bool tableBorder = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    for (int side = 0; side < 4; ++side) {
+        bool present = tableBorder;
+        int twips = 10;
+        if (cellFormat.hasProperty(borderWidths[side])) {
+            const qreal width = cellFormat.doubleProperty(borderWidths[side]);
+            const int style = cellFormat.hasProperty(borderStyles[side]) ? cellFormat.intProperty(borderStyles[side])
+                                                                         : int(QTextFrameFormat::BorderStyle_Solid);
+            present = width > 0 && style != QTextFrameFormat::BorderStyle_None;
+            twips = qBound(1, pixelsToTwips(width), 255);
+        }
+        word(borderWords[side]);
+        if (present) {
+            word("brdrs");
+            word("brdrw", twips);
+        } else {
+            word("brdrnone");
+        }
+    }
+}
 
-    for (int r = 0; r < rows; ++r) {
-        word("trowd");
-        word("trgaph", 108);
-        word("trleft", 0);
-        const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
-        if (align & Qt::AlignHCenter)
-            word("trqc");
-        else if (align & Qt::AlignRight)
-            word("trqr");
-        QList<QTextTableCell> cells;
-        for (int c = 0; c < columns;) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (!cell.isValid()) {
-                ++c;
-                continue;
-            }
-            const int span = qMax(1, cell.columnSpan());
-            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-            if (cell.row() != r)
-                word("clvmrg");
-            else if (cell.rowSpan() > 1)
-                word("clvmgf");
-            if (cellFormat.verticalAlignment() == QTextCharFormat::AlignMiddle)
-                word("clvertalc");
-            else if (cellFormat.verticalAlignment() == QTextCharFormat::AlignBottom)
-                word("clvertalb");
-            for (int side = 0; side < 4; ++side) {
-                bool present = tableBorder;
-                int twips = 10;
-                if (cellFormat.hasProperty(borderWidths[side])) {
-                    const qreal width = cellFormat.doubleProperty(borderWidths[side]);
-                    const int style = cellFormat.hasProperty(borderStyles[side])
-                                          ? cellFormat.intProperty(borderStyles[side])
-                                          : int(QTextFrameFormat::BorderStyle_Solid);
-                    present = width > 0 && style != QTextFrameFormat::BorderStyle_None;
-                    twips = qBound(1, pixelsToTwips(width), 255);
-                }
-                word(borderWords[side]);
-                if (present) {
-                    word("brdrs");
-                    word("brdrw", twips);
-                } else {
-                    word("brdrnone");
-                }
-            }
-            if (cellFormat.hasProperty(QTextFormat::BackgroundBrush) && cellFormat.background().style() != Qt::NoBrush)
-                word("clcbpat", colourIndex(cellFormat.background().color()));
-            const int lastColumn = qBound(c, cell.column() + span - 1, columns - 1);
-            word("cellx", rights[lastColumn]);
-            cells.append(cell);
-            c = qMax(c + 1, cell.column() + span);
+void RtfWriter::writeEmptyCell()
+{
+    word("pard");
+    word("intbl");
+    word("cell");
+    newline();
+}
+
+void RtfWriter::writeCell(const QTextTableCell &cell, int row)
+{
+    // The part of a vertically merged cell in a later row is empty.
+    const QList<FrameItem> items = cell.row() == row ? cellItems(cell) : QList<FrameItem>();
+    if (items.isEmpty()) {
+        writeEmptyCell();
+        return;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        const bool last = i + 1 == items.size();
+        if (const auto *nested = qobject_cast<const QTextTable *>(items[i].frame)) {
+            writeFlattenedTable(nested, true);
+            if (last)
+                writeEmptyCell();
+        } else if (items[i].frame) {
+            // Other frames inside a cell are read as their text.
+            writeFrame(items[i].frame, true);
+            if (last)
+                writeEmptyCell();
+        } else {
+            writeBlock(items[i].block, true, last);
         }
-        newline();
-        for (const QTextTableCell &cell : cells) {
-            if (cell.row() != r) {
-                // The part of a vertically merged cell in a later row is empty.
-                word("pard");
-                word("intbl");
-                word("cell");
-                newline();
-                continue;
-            }
-            const QList<FrameItem> items = cellItems(cell);
-            if (items.isEmpty()) {
-                word("pard");
-                word("intbl");
-                word("cell");
-                newline();
-                continue;
-            }
-            for (int i = 0; i < items.size(); ++i) {
-                const bool last = i + 1 == items.size();
-                if (const auto *nested = qobject_cast<const QTextTable *>(items[i].frame)) {
-                    writeFlattenedTable(nested, true);
-                    if (last) {
-                        word("pard");
-                        word("intbl");
-                        word("cell");
-                        newline();
-                    }
-                } else if (items[i].frame) {
-                    // Other frames inside a cell are read as their text.
-                    writeFrame(items[i].frame, true);
-                    if (last) {
-                        word("pard");
-                        word("intbl");
-                        word("cell");
-                        newline();
-                    }
-                } else {
-                    writeBlock(items[i].block, true, last);
-                }
-            }
-        }
-        word("row");
-        newline();
     }
 }
 

@@ -2,11 +2,17 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
 
 class QTextBlock;
+class QTextImageFormat;
+class QTextList;
+class QTextTableCell;
+class QTextTableCellFormat;
+class QTextTableFormat;
 class QTextDocument;
 class QTextFrame;
 class QTextTable;
@@ -45,6 +51,13 @@ private:
 
     void writeFrame(const QTextFrame *frame, bool inTable);
     void writeTable(const QTextTable *table);
+    static QList<int> columnRights(const QTextTableFormat &format, int columns);
+    QList<QTextTableCell> writeRowDefinition(const QTextTable *table, int row, const QList<int> &rights);
+    void writeCellBorders(const QTextTableCellFormat &cellFormat, bool tableBorder);
+    void writeCell(const QTextTableCell &cell, int row);
+    void writeEmptyCell();
+    void writeListPrefix(const QTextBlock &block, const QTextList *list);
+    void writePicture(const QTextImageFormat &format);
     void writeFlattenedTable(const QTextTable *table, bool inTable);
     void writeBlock(const QTextBlock &block, bool inTable, bool lastInCell);
     void writeCellContent(const QTextFrame *cellFrame, int first, int last);
@@ -63,6 +76,7 @@ private:
     QByteArray fontTable() const;
     QByteArray colourTable() const;
 
+    QFont m_defaultFont;
     QString m_defaultFamily;
     qreal m_defaultPointSize = 12;
     QList<Font> m_fonts;

@@ -2,10 +2,12 @@
 
 #include "authoring/RtfDocumentWalk.h"
 
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cmath>
 
@@ -49,9 +51,11 @@ QString blockDigest(const QTextBlock &block, const QTextDocument &document)
 {
     const QTextBlockFormat f = block.blockFormat();
     QString s = QStringLiteral("P[a%1").arg(int(f.alignment() & Qt::AlignHorizontal_Mask));
-    const bool bullet = block.textList() != nullptr;
-    if (bullet)
-        s += QStringLiteral(" bullet");
+    if (const QTextList *list = block.textList())
+        s += QStringLiteral(" list%1/%2 %3")
+                 .arg(int(list->format().style()))
+                 .arg(list->format().indent())
+                 .arg(list->itemText(block));
     else
         s += QStringLiteral(" li%1 fi%2").arg(twips(f.leftMargin())).arg(twips(f.textIndent()));
     s += QStringLiteral(" ri%1 sb%2 sa%3")
@@ -68,7 +72,16 @@ QString blockDigest(const QTextBlock &block, const QTextDocument &document)
     QString text;
     QStringList runs;
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QString fmt = charDigest(it.fragment().charFormat(), document);
+        QString fmt = charDigest(it.fragment().charFormat(), document);
+        if (it.fragment().charFormat().isImageFormat()) {
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            const QImage held = document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+            fmt = QStringLiteral("image %1x%2 shown %3x%4")
+                      .arg(held.width())
+                      .arg(held.height())
+                      .arg(twips(image.width()))
+                      .arg(twips(image.height()));
+        }
         if (fmt != lastFormat && !text.isEmpty()) {
             runs << QStringLiteral("{%1|%2}").arg(lastFormat, text);
             text.clear();

@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 using namespace usws;
 
@@ -62,6 +64,11 @@ private Q_SLOTS:
     void phraseClick();
     void clipboardCarriesRtf();
     void pasteTakesRtfFirst();
+    void pasteKeepsPictures();
+    void oversizePasteRefused();
+    void defaultFontIsStored();
+    void formatShortcuts_data();
+    void formatShortcuts();
 };
 
 void tst_ReportRichEdit::loadStoredText_data()
@@ -473,6 +480,122 @@ void tst_ReportRichEdit::pasteTakesRtfFirst()
     for (QTextFrame::iterator it = editor.document()->rootFrame()->begin(); !it.atEnd(); ++it)
         hasTable = hasTable || qobject_cast<QTextTable *>(it.currentFrame());
     QVERIFY(hasTable);
+}
+
+void tst_ReportRichEdit::pasteKeepsPictures()
+{
+    // A picture travels as a resource of its document: pasted, it must be
+    // held by the editor's document and go out with its RTF.
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QTextDocument source;
+    QTextImageFormat image;
+    image.setName(QStringLiteral("pasted-picture"));
+    source.addResource(QTextDocument::ImageResource, QUrl(image.name()), red);
+    QTextCursor(&source).insertImage(image);
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), RtfCodec::write(source));
+    QApplication::clipboard()->setMimeData(data);
+
+    ReportRichEdit editor;
+    editor.paste();
+    QVERIFY(editor.rtf().contains(QStringLiteral("\\pngblip\\picw4\\pich3")));
+    editor.selectAll();
+    editor.copy();
+    QVERIFY(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).contains("\\pngblip\\picw4"));
+}
+
+void tst_ReportRichEdit::oversizePasteRefused()
+{
+    ReportRichEdit editor;
+    editor.setPlainText(QStringLiteral("所见"));
+    QSignalSpy refused(&editor, &ReportRichEdit::inputRefused);
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), "{\\rtf1 " + QByteArray(RtfCodec::MaxInputBytes, 'a') + '}');
+    data->setText(QString(RtfCodec::MaxInputBytes + 1, u'a'));
+    QApplication::clipboard()->setMimeData(data);
+    editor.moveCursor(QTextCursor::End);
+    editor.paste();
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("报告内容超过16MB，不能载入。"));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("所见"));
+
+    // A stored text over the limit is refused the same way.
+    const Status loaded = editor.setRtf(QString(RtfCodec::MaxInputBytes + 1, u'b'));
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.error(), QStringLiteral("报告内容超过16MB，不能载入。"));
+    QVERIFY(editor.document()->isEmpty());
+}
+
+void tst_ReportRichEdit::defaultFontIsStored()
+{
+    // Stored font: italic, underlined, blue ($00FF0000). The doctor sees
+    // it; the tool bar shows it; the document the writer reads carries it.
+    ReportRichEdit editor;
+    QFont font(QStringLiteral("宋体"), 14);
+    font.setItalic(true);
+    font.setUnderline(true);
+    editor.applyDefaultFont(font, QColor(0, 0, 255));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTest::keyClicks(&editor, QStringLiteral("abc"));
+    const ReportRichEdit::FormatState state = editor.formatState();
+    QVERIFY(state.italic);
+    QVERIFY(state.underline);
+    QVERIFY(!state.bold);
+
+    const QByteArray rtf = RtfCodec::write(*editor.document());
+    QVERIFY2(rtf.contains("{\\colortbl ;\\red0\\green0\\blue255;}"), rtf.constData());
+    QVERIFY2(rtf.contains("\\cf1"), rtf.constData());
+    QVERIFY2(rtf.contains("\\i"), rtf.constData());
+    QVERIFY2(rtf.contains("\\ul"), rtf.constData());
+    QVERIFY2(rtf.contains("\\fs28"), rtf.constData());
+    QTextDocument back;
+    QVERIFY(RtfCodec::read(rtf, &back).ok());
+    QTextCursor probe(&back);
+    probe.setPosition(2);
+    QVERIFY(probe.charFormat().fontItalic());
+    QVERIFY(probe.charFormat().fontUnderline());
+    QCOMPARE(probe.charFormat().foreground().color(), QColor(0, 0, 255));
+
+    // A text loaded later shows and stores the default where it says nothing.
+    QVERIFY(editor.setRtf(QStringLiteral("{\\rtf1 plain\\par}")).ok());
+    QVERIFY(editor.rtf().contains(QStringLiteral("\\cf1")));
+    QVERIFY(editor.handOver().rtf.contains(QStringLiteral("\\i")));
+}
+
+void tst_ReportRichEdit::formatShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("Ctrl+B bold") << int(Qt::Key_B) << "bold";
+    QTest::newRow("Ctrl+I italic") << int(Qt::Key_I) << "italic";
+    QTest::newRow("Ctrl+U underline") << int(Qt::Key_U) << "underline";
+}
+
+void tst_ReportRichEdit::formatShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(QString, property);
+    ReportRichEdit editor;
+    editor.setPlainText(QStringLiteral("肝脏大小"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    selectText(editor, QStringLiteral("肝脏"));
+    auto on = [&](const QTextCharFormat &f) {
+        if (property == QLatin1String("bold"))
+            return f.fontWeight() >= QFont::DemiBold;
+        if (property == QLatin1String("italic"))
+            return f.fontItalic();
+        return f.fontUnderline();
+    };
+    QTest::keyClick(&editor, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(on(formatAt(editor, QStringLiteral("肝脏"))));
+    QVERIFY(!on(formatAt(editor, QStringLiteral("大小"))));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("肝脏大小"));
+    // Pressed again, the format goes off.
+    QTest::keyClick(&editor, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(!on(formatAt(editor, QStringLiteral("肝脏"))));
 }
 
 QTEST_MAIN(tst_ReportRichEdit)

@@ -2,6 +2,7 @@
 #include "RtfFuzzOne.h"
 
 #include "authoring/RtfCodec.h"
+#include "authoring/RtfReader.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,8 +11,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 using namespace usws;
 
@@ -27,9 +30,10 @@ QByteArray fixture(const QString &name)
 
 QStringList fixtureNames()
 {
-    return {QStringLiteral("richedit-gbk.rtf"),   QStringLiteral("richedit-lists.rtf"),
-            QStringLiteral("richedit-table.rtf"), QStringLiteral("word-unicode.rtf"),
-            QStringLiteral("libreoffice.rtf"),    QStringLiteral("escapes.rtf")};
+    return {QStringLiteral("richedit-gbk.rtf"),    QStringLiteral("richedit-lists.rtf"),
+            QStringLiteral("richedit-table.rtf"),  QStringLiteral("word-unicode.rtf"),
+            QStringLiteral("libreoffice.rtf"),     QStringLiteral("escapes.rtf"),
+            QStringLiteral("libreoffice-cjk.rtf"), QStringLiteral("richedit-latin.rtf")};
 }
 
 // Character format at the first occurrence of `needle`, and the block's format.
@@ -39,6 +43,8 @@ struct Found
     QTextCharFormat chars;
     QTextBlockFormat block;
     bool bullet = false;
+    QString numbered = QStringLiteral("no"); // the item's number as shown, or "no"
+    int listLevel = -1;
 };
 
 Found findText(QTextDocument &document, const QString &needle)
@@ -52,7 +58,14 @@ Found findText(QTextDocument &document, const QString &needle)
     found.ok = true;
     found.chars = at.charFormat();
     found.block = at.blockFormat();
-    found.bullet = at.currentList() != nullptr;
+    if (const QTextList *list = at.currentList()) {
+        const QTextListFormat::Style style = list->format().style();
+        found.bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                       style == QTextListFormat::ListSquare;
+        if (!found.bullet)
+            found.numbered = list->itemText(at.block());
+        found.listLevel = list->format().indent() - 1;
+    }
     return found;
 }
 
@@ -100,6 +113,10 @@ QString property(const Found &f, const QString &name)
     }
     if (name == QLatin1String("bullet"))
         return f.bullet ? QStringLiteral("yes") : QStringLiteral("no");
+    if (name == QLatin1String("numbered"))
+        return f.numbered;
+    if (name == QLatin1String("level"))
+        return QString::number(f.listLevel);
     if (name == QLatin1String("lineheight")) {
         if (f.block.lineHeightType() == QTextBlockFormat::ProportionalHeight)
             return QStringLiteral("%1%").arg(f.block.lineHeight());
@@ -345,6 +362,9 @@ private Q_SLOTS:
     void fixturesSurviveOurRoundTrip_data();
     void fixturesSurviveOurRoundTrip();
     void writerOutput();
+    void writerSizeAndCellGap();
+    void pictures();
+    void oversizeRefused();
     void generatedRoundTrips();
     void plainText_data();
     void plainText();
@@ -380,6 +400,13 @@ void tst_RtfCodec::fixtureText_data()
     QTest::newRow("escapes and odd groups")
         << "escapes.rtf"
         << QStringLiteral("a{b}c\\d ef\u2011g •‘q’ “dq” x—y–z\r\nμ单位😁\r\nbinafter\r\n新文\r\n中文 好ok\r\nvisible");
+    QTest::newRow("libreoffice chinese, page break, lists, pictures")
+        << "libreoffice-cjk.rtf"
+        << QStringLiteral(
+               "Liver 实质回声均匀 normal\r\n胆囊大小正常\r\n结论\r\n完\r\n第一级\r\n第二级\r\n1.\t甲状腺\r\n"
+               "a)\t左叶\r\n2.\t乳腺\r\n5.\t续号\r\n\r\n[图片]\r\nEnd");
+    // Latin-1 bytes in a Latin font of a GBK document are no GBK.
+    QTest::newRow("latin font in a GBK document") << "richedit-latin.rtf" << QStringLiteral("大小\r\n2.3×1.5cm² 36.5°");
 }
 
 void tst_RtfCodec::fixtureText()
@@ -464,9 +491,12 @@ void tst_RtfCodec::fixtureFormats_data()
     QTest::newRow("bullet carries on") << li << "胆囊"
                                        << "bullet"
                                        << "yes";
-    QTest::newRow("numbered kept literal") << li << "编号"
+    QTest::newRow("numbered is no bullet") << li << "编号"
                                            << "bullet"
                                            << "no";
+    QTest::newRow("pn numbered is a list") << li << "编号"
+                                           << "numbered"
+                                           << "1.";
     QTest::newRow("pard ends bullets") << li << "一行"
                                        << "bullet"
                                        << "no";
@@ -508,9 +538,12 @@ void tst_RtfCodec::fixtureFormats_data()
     QTest::newRow("listtext bullet carries") << wd << "第二项"
                                              << "bullet"
                                              << "yes";
-    QTest::newRow("numbered word list literal") << wd << "编号项"
-                                                << "bullet"
-                                                << "no";
+    QTest::newRow("numbered word list no bullet") << wd << "编号项"
+                                                  << "bullet"
+                                                  << "no";
+    QTest::newRow("numbered word list is a list") << wd << "编号项"
+                                                  << "numbered"
+                                                  << "1.";
     QTest::newRow("cell colour") << wd << "偏大"
                                  << "color"
                                  << "#ff0000";
@@ -549,6 +582,67 @@ void tst_RtfCodec::fixtureFormats_data()
     QTest::newRow("lo default font") << lo << "End"
                                      << "family"
                                      << "Liberation Serif";
+
+    // LibreOffice gives the format of Chinese text as associated properties
+    // after \dbch; those after \rtlch govern no Chinese or Latin text.
+    const QString lc = QStringLiteral("libreoffice-cjk.rtf");
+    QTest::newRow("dbch ab bold") << lc << "实质回声"
+                                  << "bold"
+                                  << "yes";
+    QTest::newRow("dbch afs28 14 pt") << lc << "实质回声"
+                                      << "size"
+                                      << "14";
+    QTest::newRow("dbch af font") << lc << "实质回声"
+                                  << "family"
+                                  << "Noto Serif CJK SC";
+    QTest::newRow("dbch afs28 without ab") << lc << "胆囊"
+                                           << "size"
+                                           << "14";
+    QTest::newRow("dbch without ab regular") << lc << "胆囊"
+                                             << "bold"
+                                             << "no";
+    QTest::newRow("latin run keeps regular bold") << lc << "Liver"
+                                                  << "bold"
+                                                  << "yes";
+    QTest::newRow("latin run keeps regular size") << lc << "Liver"
+                                                  << "size"
+                                                  << "12";
+    QTest::newRow("rtlch ab not on latin") << lc << "normal"
+                                           << "bold"
+                                           << "no";
+    QTest::newRow("rtlch afs not on latin") << lc << "normal"
+                                            << "size"
+                                            << "12";
+    QTest::newRow("latin run latin font") << lc << "End"
+                                          << "family"
+                                          << "Liberation Serif";
+    QTest::newRow("first level bullet") << lc << "第一级"
+                                        << "level"
+                                        << "0";
+    QTest::newRow("second level bullet") << lc << "第二级"
+                                         << "level"
+                                         << "1";
+    QTest::newRow("second level is a bullet") << lc << "第二级"
+                                              << "bullet"
+                                              << "yes";
+    QTest::newRow("numbered list") << lc << "甲状腺"
+                                   << "numbered"
+                                   << "1.";
+    QTest::newRow("numbered second level") << lc << "左叶"
+                                           << "numbered"
+                                           << "a)";
+    QTest::newRow("numbered second level depth") << lc << "左叶"
+                                                 << "level"
+                                                 << "1";
+    QTest::newRow("numbered continues over a sublist") << lc << "乳腺"
+                                                       << "numbered"
+                                                       << "2.";
+    QTest::newRow("number that does not follow stays text") << lc << "续号"
+                                                            << "numbered"
+                                                            << "no";
+    QTest::newRow("latin font in GBK document") << QStringLiteral("richedit-latin.rtf") << "36.5"
+                                                << "family"
+                                                << "Arial";
 }
 
 void tst_RtfCodec::fixtureFormats()
@@ -664,6 +758,83 @@ void tst_RtfCodec::writerOutput()
     QVERIFY(rtf.trimmed().endsWith("\\par\r\n}"));
 }
 
+void tst_RtfCodec::writerSizeAndCellGap()
+{
+    // Other readers have their own default size: 12 points is written too.
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("宋体"), 12));
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("肝"));
+    QTextTableFormat format;
+    format.setCellPadding(4);
+    QTextTable *table = cursor.insertTable(1, 2, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("a"));
+    const QByteArray rtf = RtfCodec::write(document);
+    QVERIFY2(rtf.contains("\\fs24\\u-32611"), rtf.constData());
+    // The cell gap is the padding the table shows (4 px = 60 twips).
+    QVERIFY2(rtf.contains("\\trgaph60"), rtf.constData());
+    QVERIFY(!rtf.contains("\\trgaph108"));
+
+    QTextDocument back;
+    QVERIFY(RtfCodec::read(rtf, &back).ok());
+    QCOMPARE(tablesOf(back).value(0)->format().cellPadding(), 4.0);
+    QTextDocument word;
+    QVERIFY(RtfCodec::read("{\\rtf1\\trowd\\trgaph108\\cellx1000\\intbl a\\cell\\row}", &word).ok());
+    QCOMPARE(tablesOf(word).value(0)->format().cellPadding(), 7.2);
+}
+
+void tst_RtfCodec::pictures()
+{
+    QTextDocument document;
+    QVERIFY(RtfCodec::read(fixture(QStringLiteral("libreoffice-cjk.rtf")), &document).ok());
+    // The PNG of the shape is held; its old-reader copy is not read twice.
+    QList<QTextImageFormat> images;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                images.append(it.fragment().charFormat().toImageFormat());
+        }
+    }
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(qRound(images.first().width()), 60);
+    QCOMPARE(qRound(images.first().height()), 40);
+    const QImage held = document.resource(QTextDocument::ImageResource, QUrl(images.first().name())).value<QImage>();
+    QCOMPARE(held.size(), QSize(3, 2));
+    QCOMPARE(held.pixelColor(1, 1), QColor(255, 0, 0));
+    // A metafile cannot be shown: one placeholder paragraph stands for it.
+    QCOMPARE(RtfCodec::plainText(document).count(QStringLiteral("[图片]")), 1);
+
+    // The picture goes out with the document and comes back.
+    const QByteArray rtf = RtfCodec::write(document);
+    QVERIFY(rtf.contains("\\pict\\pngblip\\picw3\\pich2\\picwgoal900\\pichgoal600"));
+    QTextDocument back;
+    QVERIFY(RtfCodec::read(rtf, &back).ok());
+    QCOMPARE(test::documentDigest(back), test::documentDigest(document));
+}
+
+void tst_RtfCodec::oversizeRefused()
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("keep"));
+    QByteArray big = "{\\rtf1 ";
+    big += QByteArray(RtfCodec::MaxInputBytes, 'a');
+    big += '}';
+    const Status st = RtfCodec::read(big, &document);
+    QVERIFY(!st.ok());
+    QCOMPARE(st.error(), QStringLiteral("报告内容超过16MB，不能载入。"));
+    QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
+
+    // Under the size limit, more paragraphs than any report has stop the
+    // reading early instead of taking gigabytes.
+    const QByteArray many = "{\\rtf1 " + QByteArray("x\\par ").repeated(RtfReader::MaxParagraphs + 1) + '}';
+    const Status complex = RtfCodec::read(many, &document);
+    QVERIFY(!complex.ok());
+    QCOMPARE(complex.error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
+    QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
+    const QByteArray runs = "{\\rtf1 " + QByteArray("{\\b x}y").repeated(RtfReader::MaxRuns / 2 + 1) + '}';
+    QCOMPARE(RtfCodec::read(runs, &document).error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
+}
+
 void tst_RtfCodec::generatedRoundTrips()
 {
     for (quint32 seed = 1; seed <= 300; ++seed) {
@@ -710,6 +881,10 @@ void tst_RtfCodec::plainText_data()
                                       << "a\tb";
     QTest::newRow("cells without row end") << "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\pard after\\par}"
                                            << "a\r\nafter";
+    QTest::newRow("page break is a paragraph break") << "{\\rtf1 a\\page b\\par}"
+                                                     << "a\r\nb";
+    QTest::newRow("page break after a paragraph adds none") << "{\\rtf1 a\\par\\page b\\par}"
+                                                            << "a\r\nb";
     QTest::newRow("nested table flattened")
         << "{\\rtf1\\trowd\\cellx4000\\pard\\intbl x\\par\\itap2 n1\\nestcell n2\\nestcell{\\*\\nesttableprops\\trowd"
            "\\cellx1000\\cellx2000\\nestrow}\\itap1 \\cell\\row}"

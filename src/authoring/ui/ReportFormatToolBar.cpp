@@ -1,5 +1,6 @@
 #include "authoring/ui/ReportFormatToolBar.h"
 
+#include "authoring/ReportFonts.h"
 #include "authoring/ui/ReportRichEdit.h"
 
 #include <QColorDialog>
@@ -27,7 +28,19 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
     : QToolBar(parent)
 {
     setObjectName(QStringLiteral("ReportFormatToolBar"));
+    addFontControls();
+    addStyleButtons();
+    addSeparator();
+    addParagraphButtons();
+    addSeparator();
+    addClipboardButtons();
+    addSeparator();
+    addLineSpacingBox();
+    addOffsetButtons();
+}
 
+void ReportFormatToolBar::addFontControls()
+{
     m_fontName = new QComboBox(this);
     m_fontName->setObjectName(QStringLiteral("FontName"));
     m_fontName->setToolTip(QStringLiteral("字体"));
@@ -57,7 +70,10 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
     m_fontColour = addButton(QStringLiteral("fontColor"), QStringLiteral("颜色"), false);
     m_fontColour->setIcon(colourIcon(Qt::black));
     connect(m_fontColour, &QToolButton::clicked, this, &ReportFormatToolBar::chooseColour);
+}
 
+void ReportFormatToolBar::addStyleButtons()
+{
     QToolButton *bold = addButton(QStringLiteral("BoldButton"), QStringLiteral("粗体"), true);
     connect(bold, &QToolButton::toggled, this, [this](bool on) {
         if (canAct())
@@ -73,8 +89,10 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
         if (canAct())
             m_target->applyUnderline(on);
     });
-    addSeparator();
+}
 
+void ReportFormatToolBar::addParagraphButtons()
+{
     const struct
     {
         const char *name;
@@ -97,8 +115,10 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
         if (canAct())
             m_target->applyBullets(on);
     });
-    addSeparator();
+}
 
+void ReportFormatToolBar::addClipboardButtons()
+{
     QToolButton *cut = addButton(QStringLiteral("CutButton"), QStringLiteral("剪切"), false);
     connect(cut, &QToolButton::clicked, this, [this] {
         if (canAct())
@@ -119,8 +139,10 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
         if (canAct())
             m_target->undo();
     });
-    addSeparator();
+}
 
+void ReportFormatToolBar::addLineSpacingBox()
+{
     m_lineSpacing = new QSpinBox(this);
     m_lineSpacing->setObjectName(QStringLiteral("edt_reHJ"));
     m_lineSpacing->setToolTip(QStringLiteral("行间距"));
@@ -135,7 +157,10 @@ ReportFormatToolBar::ReportFormatToolBar(QWidget *parent)
         if (shown != value)
             m_lineSpacing->setValue(shown); // the box holds 0 to 3
     });
+}
 
+void ReportFormatToolBar::addOffsetButtons()
+{
     const struct
     {
         const char *name;
@@ -216,7 +241,12 @@ void ReportFormatToolBar::syncFormatToolbar()
     button(QStringLiteral("UnderlineButton"))->setChecked(state.underline);
     button(QStringLiteral("BulletsButton"))->setChecked(state.bullets);
     m_fontSize->setValue(qRound(state.pointSize));
-    m_fontName->setCurrentIndex(m_fontName->findText(state.family));
+    // A face that is not installed is shown as the face it is drawn in
+    // (through the station's font aliases), never as a blank box.
+    int fontIndex = m_fontName->findText(state.family);
+    if (fontIndex < 0)
+        fontIndex = m_fontName->findText(shownFontFamily(state.family));
+    m_fontName->setCurrentIndex(fontIndex);
     m_colour = state.colour;
     m_fontColour->setIcon(colourIcon(state.colour));
     const char *alignName = state.alignment == ReportRichEdit::AlignRightValue    ? "RightAlign"

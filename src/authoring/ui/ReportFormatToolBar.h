@@ -38,6 +38,12 @@ public:
 
 private:
     QToolButton *addButton(const QString &objectName, const QString &hint, bool checkable);
+    void addFontControls();
+    void addStyleButtons();
+    void addParagraphButtons();
+    void addClipboardButtons();
+    void addLineSpacingBox();
+    void addOffsetButtons();
     bool canAct() const { return m_target && !m_syncing; }
     void chooseColour();
 

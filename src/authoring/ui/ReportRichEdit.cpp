@@ -2,11 +2,14 @@
 
 #include "authoring/RtfCodec.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextImageFormat>
 #include <QTextList>
+#include <QUrl>
 
 #include <memory>
 
@@ -22,6 +25,22 @@ const QStringList &rtfMimeTypes()
     return types;
 }
 
+// Pictures live as resources of their document; a fragment moved to
+// another document names them only.
+void copyImageResources(const QTextDocument &from, QTextDocument &to)
+{
+    for (QTextBlock block = to.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            const QUrl name(it.fragment().charFormat().toImageFormat().name());
+            const QVariant image = from.resource(QTextDocument::ImageResource, name);
+            if (image.isValid())
+                to.addResource(QTextDocument::ImageResource, name, image);
+        }
+    }
+}
+
 } // namespace
 
 ReportRichEdit::ReportRichEdit(QWidget *parent)
@@ -32,19 +51,31 @@ ReportRichEdit::ReportRichEdit(QWidget *parent)
     connect(document(), &QTextDocument::contentsChanged, this, &ReportRichEdit::markReportModified);
 }
 
-void ReportRichEdit::setRtf(const QString &stored)
+Status ReportRichEdit::setRtf(const QString &stored)
 {
-    ReportText::load(document(), stored);
+    const Status status = ReportText::load(document(), stored);
+    applyDefaultsToNewText();
+    return status;
 }
 
 QString ReportRichEdit::rtf() const
 {
-    return RtfCodec::writeText(*document());
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    ReportText::applyDefaultFormat(copy.get(), m_defaultFormat);
+    return RtfCodec::writeText(*copy);
 }
 
 ReportText::HandOver ReportRichEdit::handOver() const
 {
-    return ReportText::handOver(*document());
+    return ReportText::handOver(*document(), m_defaultFormat);
+}
+
+void ReportRichEdit::applyDefaultsToNewText()
+{
+    ReportText::applyDefaultFormat(document(), m_defaultFormat);
+    QTextCharFormat current = m_defaultFormat;
+    current.merge(currentCharFormat());
+    setCurrentCharFormat(current);
 }
 
 QString ReportRichEdit::reportPlainText() const
@@ -212,9 +243,15 @@ ReportRichEdit::FormatState ReportRichEdit::formatState() const
 {
     const QTextCharFormat chars = currentCharFormat();
     FormatState state;
-    state.bold = chars.fontWeight() >= QFont::DemiBold;
-    state.italic = chars.fontItalic();
-    state.underline = chars.fontUnderline();
+    // What the format does not state is shown in the default font.
+    const QFont base = document()->defaultFont();
+    state.bold = chars.hasProperty(QTextFormat::FontWeight) ? chars.fontWeight() >= QFont::DemiBold
+                                                            : base.weight() >= QFont::DemiBold;
+    state.italic = chars.hasProperty(QTextFormat::FontItalic) ? chars.fontItalic() : base.italic();
+    state.underline =
+        chars.hasProperty(QTextFormat::FontUnderline) || chars.hasProperty(QTextFormat::TextUnderlineStyle)
+            ? chars.fontUnderline()
+            : base.underline();
     state.bullets = textCursor().currentList() != nullptr;
     state.pointSize = chars.fontPointSize() > 0 ? chars.fontPointSize() : document()->defaultFont().pointSizeF();
     const QStringList families = chars.property(QTextFormat::FontFamilies).toStringList();
@@ -243,6 +280,27 @@ void ReportRichEdit::applyDefaultFont(const QFont &font, const QColor &colour)
     QPalette p = palette();
     p.setColor(QPalette::Text, colour);
     setPalette(p);
+    m_defaultFormat = ReportText::defaultFormat(font, colour);
+    applyDefaultsToNewText();
+}
+
+void ReportRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // The format shortcuts every editor has; the tool bar follows them.
+    const FormatState state = formatState();
+    if (event->matches(QKeySequence::Bold)) {
+        applyBold(!state.bold);
+        return;
+    }
+    if (event->matches(QKeySequence::Italic)) {
+        applyItalic(!state.italic);
+        return;
+    }
+    if (event->matches(QKeySequence::Underline)) {
+        applyUnderline(!state.underline);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void ReportRichEdit::setEditorBackground(const QColor &colour)
@@ -308,6 +366,8 @@ QMimeData *ReportRichEdit::createMimeDataFromSelection() const
     QTextDocument selection;
     selection.setDefaultFont(document()->defaultFont());
     QTextCursor(&selection).insertFragment(textCursor().selection());
+    copyImageResources(*document(), selection);
+    ReportText::applyDefaultFormat(&selection, m_defaultFormat);
     data->setData(QStringLiteral("text/rtf"), RtfCodec::write(selection));
     return data;
 }
@@ -329,11 +389,21 @@ void ReportRichEdit::insertFromMimeData(const QMimeData *source)
             continue;
         QTextDocument pasted;
         pasted.setDefaultFont(document()->defaultFont());
-        if (RtfCodec::read(source->data(type), &pasted).ok()) {
+        const Status read = RtfCodec::read(source->data(type), &pasted);
+        if (read.ok()) {
             textCursor().insertFragment(QTextDocumentFragment(&pasted));
+            copyImageResources(pasted, *document());
             ensureCursorVisible();
             return;
         }
+        if (read.error() == RtfCodec::tooLargeText() || read.error() == RtfCodec::tooComplexText()) {
+            Q_EMIT inputRefused(read.error());
+            return;
+        }
+    }
+    if (source->hasText() && RtfCodec::isTooLarge(source->text().size())) {
+        Q_EMIT inputRefused(RtfCodec::tooLargeText());
+        return;
     }
     QTextEdit::insertFromMimeData(source);
 }

@@ -39,9 +39,10 @@ public:
     explicit ReportRichEdit(QWidget *parent = nullptr);
 
     // Stored text in: RTF (leading blanks ignored) through the RTF codec,
-    // anything else as plain text.
-    void setRtf(const QString &stored);
-    // The content as 7-bit RTF, as it is (phrase markup included).
+    // anything else as plain text. Input over the codec's limits is refused
+    // (the editor is left empty) with the reason.
+    Status setRtf(const QString &stored);
+    // The content as 7-bit RTF, as shown (phrase markup included).
     QString rtf() const;
     // What saving stores: RTF and plain text with the phrase markup cleared
     // on a copy; the editor keeps its markup.
@@ -74,17 +75,23 @@ public:
     // Deletes the selection ("删除").
     void deleteSelection();
 
-    // The default font and text colour for text without its own format.
+    // The default font (family, size, style) and text colour, applied at
+    // once to the text that does not state them and to what is typed next,
+    // so that what is stored is what the editor shows.
     void applyDefaultFont(const QFont &font, const QColor &colour);
+    QTextCharFormat defaultFormat() const { return m_defaultFormat; }
     void setEditorBackground(const QColor &colour);
     QColor editorBackground() const;
 
 Q_SIGNALS:
     void markReportModified();
     void pressed(usws::ReportRichEdit *editor, Qt::MouseButton button);
+    // Pasted content was refused (too large or too complex); the text says why.
+    void inputRefused(const QString &reason);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -94,7 +101,10 @@ private:
     bool isGreenAt(int position) const;
     void mergeFormat(const QTextCharFormat &format);
 
+    void applyDefaultsToNewText();
+
     bool m_phraseSelection = false;
+    QTextCharFormat m_defaultFormat;
 };
 
 } // namespace usws
