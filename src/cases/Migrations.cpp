@@ -1,6 +1,7 @@
 #include "Migrations.h"
 
 #include "CaseDesignations.h"
+#include "CaseLock.h"
 #include "Schema.h"
 #include "core/AppLog.h"
 
@@ -68,6 +69,7 @@ const QList<Migrations::Step> &Migrations::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
+        {4, QStringLiteral("case lock lease and release time"), CaseLock::addColumns},
     };
     return list;
 }
