@@ -16,9 +16,9 @@ CaseLock::CaseLock(Database &db, QString user, QString station, int leaseSeconds
 
 Status CaseLock::addColumns(Database &db)
 {
-    for (const Schema::Column &c : {Schema::text(QStringLiteral("LockStation"), 255),
-                                    Schema::dateTime(QStringLiteral("LockLeaseAt")),
-                                    Schema::dateTime(QStringLiteral("ReleasedAt"))}) {
+    for (const Schema::Column &c :
+         {Schema::text(QStringLiteral("LockStation"), 255), Schema::dateTime(QStringLiteral("LockLeaseAt")),
+          Schema::dateTime(QStringLiteral("ReleasedAt"))}) {
         const Status s = Schema::addColumn(db, QStringLiteral("patient"), c);
         if (!s)
             return s;
@@ -82,8 +82,8 @@ Result<bool> CaseLock::takeOver(qint64 caseId, const LockHolder &previous, const
 {
     // Only the very lock the user was asked about: a holder that came back and
     // refreshed its lease keeps the case.
-    const QString leaseCondition = previous.lease.isValid() ? QStringLiteral("LockLeaseAt = ?")
-                                                            : QStringLiteral("LockLeaseAt IS NULL");
+    const QString leaseCondition =
+        previous.lease.isValid() ? QStringLiteral("LockLeaseAt = ?") : QStringLiteral("LockLeaseAt IS NULL");
     QVariantList values{m_user, m_station, now, caseId, previous.user, previous.station};
     if (previous.lease.isValid())
         values << previous.lease;
@@ -105,10 +105,10 @@ Result<bool> CaseLock::takeOver(qint64 caseId, const LockHolder &previous, const
 
 Result<bool> CaseLock::claimNew(qint64 caseId, const QDateTime &now)
 {
-    const Result<int> n = m_db.execAffected(
-        QStringLiteral("UPDATE patient SET LockStation = ?, LockLeaseAt = ? "
-                       "WHERE id = ? AND lock = 1 AND DOCuser = ? AND LockStation IS NULL"),
-        {m_station, now, caseId, m_user});
+    const Result<int> n =
+        m_db.execAffected(QStringLiteral("UPDATE patient SET LockStation = ?, LockLeaseAt = ? "
+                                         "WHERE id = ? AND lock = 1 AND DOCuser = ? AND LockStation IS NULL"),
+                          {m_station, now, caseId, m_user});
     if (!n)
         return Result<bool>::failure(n.error());
     return n.value() == 1;
@@ -117,7 +117,8 @@ Result<bool> CaseLock::claimNew(qint64 caseId, const QDateTime &now)
 Result<bool> CaseLock::refresh(qint64 caseId, const QDateTime &now)
 {
     const Result<int> n = m_db.execAffected(
-        QStringLiteral("UPDATE patient SET LockLeaseAt = ? WHERE id = ? AND lock = 1 AND DOCuser = ? AND LockStation = ?"),
+        QStringLiteral(
+            "UPDATE patient SET LockLeaseAt = ? WHERE id = ? AND lock = 1 AND DOCuser = ? AND LockStation = ?"),
         {now, caseId, m_user, m_station});
     if (!n)
         return Result<bool>::failure(n.error());

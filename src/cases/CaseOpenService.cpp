@@ -55,9 +55,8 @@ Result<OpenedCase> CaseOpenService::open(const QString &where, const QVariant &k
             return Result<OpenedCase>::failure(state.error());
         opened.lockState = state.value();
         opened.readOnly = true;
-        appLog(QStringLiteral("打开病例"), QStringLiteral("id=%1 只读, 持有工作站=%2")
-                                              .arg(opened.id)
-                                              .arg(opened.holder.station));
+        appLog(QStringLiteral("打开病例"),
+               QStringLiteral("id=%1 只读, 持有工作站=%2").arg(opened.id).arg(opened.holder.station));
     }
     appLog(QStringLiteral("打开病例"), QStringLiteral("id=%1 超声号=%2").arg(opened.id).arg(opened.csid));
     return opened;

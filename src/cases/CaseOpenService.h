@@ -4,6 +4,7 @@
 #include "Database.h"
 
 #include <QDateTime>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
 

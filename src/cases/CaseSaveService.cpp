@@ -168,8 +168,8 @@ CaseSaveOutcome CaseSaveService::save(const CaseSaveRequest &request)
                                                                 : stored.examiningDoctor;
         if (doctor != m_rights.userName)
             return refuse(SaveRefusal::NotExaminingDoctor, kSaveCaption,
-                          QStringLiteral("当前登录用户:") + m_rights.userName + QStringLiteral("与检查医生：") + doctor +
-                              QStringLiteral("不相符!无修改权限!"));
+                          QStringLiteral("当前登录用户:") + m_rights.userName + QStringLiteral("与检查医生：") +
+                              doctor + QStringLiteral("不相符!无修改权限!"));
     }
 
     LockHolder holder;
@@ -177,9 +177,8 @@ CaseSaveOutcome CaseSaveService::save(const CaseSaveRequest &request)
     if (!lockState)
         return refuse(SaveRefusal::Failed, kSaveCaption, failedText() + QStringLiteral("\n") + lockState.error());
     if (lockState.value() == LockState::HeldElsewhere || lockState.value() == LockState::Abandoned) {
-        appLog(QStringLiteral("病例锁"), QStringLiteral("保存被拒绝 id=%1 持有工作站=%2")
-                                          .arg(request.caseId)
-                                          .arg(holder.station));
+        appLog(QStringLiteral("病例锁"),
+               QStringLiteral("保存被拒绝 id=%1 持有工作站=%2").arg(request.caseId).arg(holder.station));
         return refuse(SaveRefusal::Locked, kSaveCaption, lockedText());
     }
 
@@ -187,7 +186,8 @@ CaseSaveOutcome CaseSaveService::save(const CaseSaveRequest &request)
         const QString name = request.patientName.trimmed();
         QString text;
         if (name.isEmpty())
-            text = QStringLiteral("  因患者姓名没输入没有输入,此病例数据无法保存! \r\n点\"确定\"后,修改病例内容后再保存!");
+            text =
+                QStringLiteral("  因患者姓名没输入没有输入,此病例数据无法保存! \r\n点\"确定\"后,修改病例内容后再保存!");
         else if (name == kUnnamed)
             text = QStringLiteral("  因患者姓名=\"未命名\",此病例数据无法保存! \r\n点\"确定\"后,修改病例内容后再保存!");
         else if (request.patientNumber.trimmed().isEmpty())
@@ -214,7 +214,8 @@ CaseSaveOutcome CaseSaveService::save(const CaseSaveRequest &request)
         columns.insert(name, kUnnamed);
     const QString baogao = QStringLiteral("baogaodoc");
     if (columns.contains(baogao) && columns.value(baogao).toString().trimmed().isEmpty()) {
-        const QString examining = columns.contains(jiancha) ? columns.value(jiancha).toString() : stored.examiningDoctor;
+        const QString examining =
+            columns.contains(jiancha) ? columns.value(jiancha).toString() : stored.examiningDoctor;
         columns.insert(baogao, examining);
     }
     const QString huizhen = QStringLiteral("HuiZhenDoc");
@@ -246,9 +247,9 @@ CaseSaveOutcome CaseSaveService::save(const CaseSaveRequest &request)
     }
     // The log names the fields, never their content.
     appLog(QStringLiteral("保存病例"), QStringLiteral("id=%1 超声号=%2 诊室=%3 修改=%4%5")
-                                          .arg(request.caseId)
-                                          .arg(stored.csid, m_room, request.changedFields.join(QLatin1Char(',')),
-                                               request.texts ? QStringLiteral(",报告文字") : QString()));
+                                           .arg(request.caseId)
+                                           .arg(stored.csid, m_room, request.changedFields.join(QLatin1Char(',')),
+                                                request.texts ? QStringLiteral(",报告文字") : QString()));
     CaseSaveOutcome out;
     out.warnings = writePictures(timed);
     return out;

@@ -62,7 +62,7 @@ struct CaseSaveRequest
     QString requestingDoctor;
     // Empty when the print boxes are not there: the rpt files stay as they are.
     QList<PrintPictureBox> pictures;
-    int previousSaves = 0;     // saves of this case before this one
+    int previousSaves = 0;      // saves of this case before this one
     bool forceAutoSave = false; // "/config/Store" ForceAutoSave
     int editLimitMinutes = 120; // "/config/Competence" I_FenZhong_ReportEditTimeLimt
     bool authorised = false;    // an administrator authorised this save
@@ -75,12 +75,12 @@ enum class SaveRefusal {
     None,
     NoCase,
     NoRight,
-    Released,           // ask, authorise, then save again with `authorised`
+    Released, // ask, authorise, then save again with `authorised`
     NotExaminingDoctor,
     Locked,
-    Unnamed,            // ForceAutoSave: name or number missing
+    Unnamed, // ForceAutoSave: name or number missing
     PictureGap,
-    Failed,             // the database refused; nothing was written
+    Failed, // the database refused; nothing was written
 };
 
 struct CaseSaveOutcome

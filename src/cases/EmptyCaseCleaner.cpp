@@ -47,9 +47,9 @@ Result<QList<qint64>> EmptyCaseCleaner::run(const QList<qint64> &createdThisRun)
                                    r.value(1).toString().trimmed().isEmpty() &&
                                    r.value(2).toString().trimmed().isEmpty() &&
                                    r.value(3).toString().trimmed().isEmpty() && r.value(4).toInt() == 0;
-            const bool heldElsewhere = r.value(5).toInt() != 0 &&
-                                       !(r.value(6).toString() == m_lock.user() &&
-                                         (r.value(7).isNull() || r.value(7).toString() == m_lock.station()));
+            const bool heldElsewhere =
+                r.value(5).toInt() != 0 && !(r.value(6).toString() == m_lock.user() &&
+                                             (r.value(7).isNull() || r.value(7).toString() == m_lock.station()));
             const QString folder = m_folderOf(r.value(8).toString());
             if (!untouched || heldElsewhere || !folderIsEmpty(folder))
                 continue;

@@ -27,8 +27,8 @@ struct TodayListRow
     QString sex;
     QString age;
     int printedCount = 0;
-    QString requestForm;  // "已扫描", "未扫描" or ""
-    QString doubleCheck;  // "是", "否" or ""
+    QString requestForm; // "已扫描", "未扫描" or ""
+    QString doubleCheck; // "是", "否" or ""
     QDateTime examDate;
     QString workRoomName;
     bool capture = false; // capReportstatus
