@@ -10,6 +10,7 @@
 #include "capture/still/ui/StillCaptureModule.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
+#include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
@@ -22,6 +23,7 @@
 #include "shell/ipc/IpcHost.h"
 #include "users/UserRepository.h"
 #include "users/ui/LoginRunner.h"
+#include "users/ui/ReportEditAuthorisationDialog.h"
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
@@ -124,6 +126,66 @@ int initStationCommand(const QStringList &args, const QString &exeDir)
     }
     std::printf("%s\n", qPrintable(QStringLiteral("已创建工作站目录: ") + QDir(target).absolutePath()));
     return 0;
+}
+
+// The case form reads and fills the report editors through this port.
+ReportTextPort reportTextPort(ReportEditorsModule &editors)
+{
+    ReportTextPort port;
+    port.texts = [&editors] {
+        ReportTexts t;
+        if (ReportRichEdit *e = editors.findings()) {
+            t.findingsRtf = e->rtf();
+            t.findingsPlain = e->reportPlainText();
+        }
+        if (ReportRichEdit *e = editors.conclusion()) {
+            t.conclusionRtf = e->rtf();
+            t.conclusionPlain = e->reportPlainText();
+        }
+        if (QPlainTextEdit *e = editors.suggestion())
+            t.suggestion = e->toPlainText();
+        return t;
+    };
+    port.load = [&editors](const ReportTexts &t) {
+        if (ReportRichEdit *e = editors.findings())
+            e->setRtf(t.findingsRtf);
+        if (ReportRichEdit *e = editors.conclusion())
+            e->setRtf(t.conclusionRtf);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->setPlainText(t.suggestion);
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->document()->setModified(false);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->document()->setModified(false);
+    };
+    port.modified = [&editors] {
+        bool modified = false;
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            modified = modified || (e && e->document()->isModified());
+        if (QPlainTextEdit *e = editors.suggestion())
+            modified = modified || e->document()->isModified();
+        return modified;
+    };
+    port.markSaved = [&editors] {
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->document()->setModified(false);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->document()->setModified(false);
+    };
+    port.setReadOnly = [&editors](bool readOnly) {
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->setReadOnly(readOnly);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->setReadOnly(readOnly);
+    };
+    return port;
 }
 
 } // namespace
@@ -258,13 +320,22 @@ int runWorkstation(int argc, char *argv[])
     });
     CaptureModule *captureModule = capture.get();
     mainWindow->addModule(std::move(capture));
-    mainWindow->addModule(std::make_unique<ReportEditorsModule>());
+    auto editors = std::make_unique<ReportEditorsModule>();
+    ReportEditorsModule *editorsModule = editors.get();
+    mainWindow->addModule(std::move(editors));
     QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
                      [form = mainWindow.get()](bool created) {
                          if (created)
                              form->enableCasePages();
                      });
     mainWindow->addModule(std::move(cases));
+    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
+    caseForm->setReportTexts(reportTextPort(*editorsModule));
+    caseForm->setAuthoriser([&dm, userModule, form = mainWindow.get()] {
+        UserRepository users(*dm.mainconnect());
+        return authoriseReportEdit(users, userModule->user(), form);
+    });
+    mainWindow->addModule(std::move(caseForm));
     mainWindow->addModule(
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
