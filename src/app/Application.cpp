@@ -8,6 +8,7 @@
 #include "UserModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
+#include "capture/triggers/ui/TriggersModule.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
@@ -338,6 +339,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->addModule(std::move(caseForm));
     mainWindow->addModule(
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
+    mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 

@@ -2,6 +2,7 @@
 
 #include "CaseDesignations.h"
 #include "CaseLock.h"
+#include "QueueSchema.h"
 #include "Schema.h"
 #include "core/AppLog.h"
 
@@ -70,6 +71,9 @@ const QList<Migrations::Step> &Migrations::steps()
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
         {4, QStringLiteral("case lock lease and release time"), CaseLock::addColumns},
+        {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
+         QueueSchema::create},
+>>>>>>> main
     };
     return list;
 }

@@ -105,6 +105,16 @@ inline constexpr SettingRef CapHotkey{u"/config/Capture", u"caphotkey"};
 inline constexpr SettingRef ScanHotkey{u"/config/Capture", u"scanhotkey"};
 inline constexpr SettingRef GpyHotkey{u"/config/Capture", u"gpy_hotkey"};
 inline constexpr SettingRef QuickHouTaiHotkey{u"/config/Capture", u"QuickHouTai_hotkey"};
+inline constexpr SettingRef FootSwitchPort{u"/config/FootSwich", u"port"};
+inline constexpr SettingRef FootSwitchInUse{u"/config/FootSwich", u"footswitchoff"};
+inline constexpr SettingRef FootSwitchDelay{u"/config/FootSwich", u"footswitchdelay"};
+inline constexpr SettingRef UseJoyControl{u"/config/Joy", u"B_useJoyControl"};
+inline constexpr SettingRef JoyTimer{u"/config/Joy", u"I_JoyTimer"};
+inline constexpr SettingRef JoyDelayCanCap{u"/config/Joy", u"I_JoyDelayCanCap"};
+inline constexpr SettingRef JoyButton1{u"/config/Joy", u"I_joyBt1"};
+inline constexpr SettingRef JoyButton2{u"/config/Joy", u"I_joyBt2"};
+inline constexpr SettingRef JoyButton3{u"/config/Joy", u"I_joyBt3"};
+inline constexpr SettingRef JoyButton4{u"/config/Joy", u"I_joyBt4"};
 // Folder of the day's log files; empty means <station>/cslog.
 inline constexpr SettingRef LogFolder{u"/config/Log", u"Folder"};
 } // namespace keys

@@ -12,9 +12,9 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "shell/Branding.h"
-#include "shell/MainWindow.h"
 #include "shell/RightPanel.h"
 #include "shell/UserPrompt.h"
+#include "shell/support/FakeShell.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -54,7 +54,8 @@ struct QuietPrompts final : CasePrompts
 };
 
 // A station on SQLite with a live appsrc video source, the cases module and
-// the still-capture module.
+// the still-capture module, joined to a small fake shell instead of the main
+// window.
 struct Station
 {
     explicit Station(int capCount = 40, const QString &extraConfig = {}, bool withDevice = true)
@@ -65,7 +66,8 @@ struct Station
         const QString imageRoot = dir.filePath(QStringLiteral("images"));
         QDir().mkpath(imageRoot);
         QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : MainWindow::statusBitmapNames())
+        for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
+                                    QStringLiteral("灰写.bmp")})
             QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
                         dir.filePath(QStringLiteral("resource/") + name));
         writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
@@ -92,16 +94,15 @@ struct Station
         for (Right r : allRights())
             user.set(r, true);
         context.userName = user.UserName;
-        mainWindow = std::make_unique<MainWindow>(context, prompt);
+        shell = std::make_unique<testing::FakeShell>(context, prompt);
         auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
         cases = c.get();
         cases->setFirstCaseDelay(0);
-        mainWindow->addModule(std::move(c));
+        shell->addModule(std::move(c));
         auto s = withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
                             : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
-        mainWindow->addModule(std::move(s));
-        mainWindow->createModules();
+        shell->addModule(std::move(s));
         if (still->controller())
             still->controller()->setSettleDelayOverride(0);
     }
@@ -137,12 +138,12 @@ struct Station
     }
     bool showAndWaitForFirstCase()
     {
-        mainWindow->show();
+        shell->firstShow();
         return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
     }
     QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
     CapturedStrip *strip() { return still->strip(); }
-    QAction *captureCommand() { return mainWindow->command(QStringLiteral("前台采集")); }
+    QAction *captureCommand() { return shell->command(QStringLiteral("前台采集")); }
     bool captureAndWait()
     {
         const int before = strip()->count();
@@ -163,7 +164,7 @@ struct Station
     GstElement *appsrc = nullptr;
     std::atomic_bool stop{false};
     std::thread pusher;
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<testing::FakeShell> shell;
     CasesModule *cases = nullptr;
     StillCaptureModule *still = nullptr;
 };
@@ -187,28 +188,28 @@ private Q_SLOTS:
         QVERIFY(st.startVideo());
         QVERIFY(st.captureCommand()->isEnabled());
         QVERIFY(st.showAndWaitForFirstCase());
-        st.mainWindow->setCaseSaved(true);
+        st.shell->setCaseSaved(true);
         for (int i = 0; i < 3; ++i)
             QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
         QCOMPARE(st.strip()->count(), 3);
         const QStringList files = stillsInFolder(st.caseFolder());
         QCOMPARE(files.size(), 3);
-        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 3幅"));
-        QCOMPARE(st.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("3"));
+        QCOMPARE(st.shell->imageCountPane()->text(), QStringLiteral("共 3幅"));
+        QCOMPARE(st.shell->rightPanel()->imageCount()->text(), QStringLiteral("3"));
         QVERIFY(!st.context.caseSaved);
         QVERIFY(st.prompt.warnings.isEmpty());
         // Cropped as configured.
         QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
         // The strip sits on the tab "已采图像".
-        QVERIFY(st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
+        QVERIFY(st.shell->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
         // For a look at the window: USWS_SCREENSHOT_DIR=<folder>.
         const QString shots = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QWidget *page = st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"));
-            st.mainWindow->rightPanel()->pages()->setCurrentWidget(page);
+            QWidget *page = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
+            st.shell->rightPanel()->pages()->setCurrentWidget(page);
             QTest::qWait(200);
-            st.mainWindow->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
+            st.shell->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
         }
     }
 
@@ -227,8 +228,8 @@ private Q_SLOTS:
         ConfigStore reread(st.dir.filePath(QStringLiteral("config.xml")));
         QVERIFY(reread.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
 
-        QTabWidget *pages = st.mainWindow->rightPanel()->pages();
-        QWidget *stripPage = st.mainWindow->rightPanel()->page(QStringLiteral("已采图像"));
+        QTabWidget *pages = st.shell->rightPanel()->pages();
+        QWidget *stripPage = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
         pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
         QVERIFY(st.captureAndWait());
         QCOMPARE(pages->currentWidget(), stripPage);
@@ -240,15 +241,15 @@ private Q_SLOTS:
         QVERIFY(st.startVideo());
         QVERIFY(st.showAndWaitForFirstCase());
         const qint64 open = st.cases->session()->CurrentCaseId;
-        st.mainWindow->setCaseSaved(true);
-        st.mainWindow->command(QStringLiteral("新病例 采集图像"))->trigger();
+        st.shell->setCaseSaved(true);
+        st.shell->command(QStringLiteral("新病例 采集图像"))->trigger();
         const PatientInfo cap = st.cases->session()->captureCase;
         QVERIFY(cap.CaseId > 0 && cap.CaseId != open);
         QCOMPARE(st.cases->session()->CurrentCaseId, open);
 
         st.captureCommand()->trigger();
         QTRY_COMPARE(stillsInFolder(cap.ImageFolder).size(), 1);
-        QTRY_COMPARE(st.mainWindow->rightPanel()->imageCount()->text(), QStringLiteral("1"));
+        QTRY_COMPARE(st.shell->rightPanel()->imageCount()->text(), QStringLiteral("1"));
         // The open case's strip and state are untouched.
         QCOMPARE(st.strip()->count(), 0);
         QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
@@ -294,7 +295,7 @@ private Q_SLOTS:
                     ->execAffected(QStringLiteral("UPDATE patient SET lock = 1, DOCuser = ? WHERE id = ?"),
                                    {QStringLiteral("王医生"), id})
                     .ok());
-        st.mainWindow->setCaseSaved(true);
+        st.shell->setCaseSaved(true);
         QVERIFY(!st.captureAndWait());
         QCOMPARE(st.prompt.warnings,
                  QStringList{QStringLiteral("当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
@@ -313,14 +314,14 @@ private Q_SLOTS:
         const QString path = QDir(st.caseFolder()).filePath(QStringLiteral("c1000001.jpg"));
         QVERIFY(image.save(path, "JPEG"));
         QVERIFY(st.strip()->addStill(path, image).ok());
-        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 1幅"));
+        QCOMPARE(st.shell->imageCountPane()->text(), QStringLiteral("共 1幅"));
         // A new case empties the strip; the count pane follows.
         const qint64 id = st.cases->session()->CurrentCaseId;
-        st.mainWindow->setCaseSaved(true);
-        st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        st.shell->setCaseSaved(true);
+        st.shell->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
         QTRY_VERIFY(st.cases->session()->CurrentCaseId != id);
         QCOMPARE(st.strip()->count(), 0);
-        QCOMPARE(st.mainWindow->imageCountPane()->text(), QStringLiteral("共 0幅"));
+        QCOMPARE(st.shell->imageCountPane()->text(), QStringLiteral("共 0幅"));
     }
 
     void noCaseIsRefused()
