@@ -73,7 +73,6 @@ const QList<Migrations::Step> &Migrations::steps()
         {4, QStringLiteral("case lock lease and release time"), CaseLock::addColumns},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
->>>>>>> main
     };
     return list;
 }
