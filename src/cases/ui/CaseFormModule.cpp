@@ -18,6 +18,7 @@
 #include "users/LoggedInUser.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -46,6 +47,7 @@ constexpr Key kEditLimit{u"/config/Competence", u"I_FenZhong_ReportEditTimeLimt"
 constexpr Key kNameSave{u"/config/AutoSave", u"B_AutoSaveWhenNameEdited"};
 constexpr Key kListAroundToday{u"/config/TodayList", u"B_useCurrentList_BeforeAndAfterOnday"};
 constexpr Key kNumberClassIndex{u"/config/MainForm", u"Port_Select_index"};
+constexpr Key kOpenLastCase{u"/config/Patient", u"Default_OpenLastPatient"};
 
 QString str(const char16_t *s)
 {
@@ -166,6 +168,20 @@ void CaseFormModule::onFirstShow(WorkstationShell &shell)
     m_todayList->setRange(range.start, range.end);
     refreshTodayList();
     offerDraft();
+    if (!hasOpenCase() && readBool(shell.context().params, kOpenLastCase, false)) {
+        // This room's newest case that no other station holds.
+        Database *db = m_dm.mainconnect();
+        CaseSession *session = m_cases.session();
+        if (db && session) {
+            CaseLock lock(*db, m_user.UserName, session->stationName());
+            const Result<qint64> last =
+                CaseOpenService(*db, lock).lastCaseOfRoom(session->roomName(), QDateTime::currentDateTime());
+            if (!last)
+                appLog(QStringLiteral("打开病例"), last.error());
+            else if (last.value() > 0)
+                openCaseById(last.value());
+        }
+    }
 }
 
 void CaseFormModule::onExit(WorkstationShell &shell)
@@ -555,8 +571,16 @@ void CaseFormModule::showNewCase(qint64 caseId)
     };
     m_page->applyEdits(defaults);
     const int classIndex = readInt(m_shell->context().params, kNumberClassIndex, 0);
-    if (classIndex >= 0 && classIndex < F::numberClasses().size())
-        m_page->applyEdits({{F::NumberClass, F::numberClasses().at(classIndex)}});
+    if (classIndex >= 0 && classIndex < F::numberClasses().size()) {
+        const QString numberClass = F::numberClasses().at(classIndex);
+        m_page->applyEdits({{F::NumberClass, numberClass}, {F::PatientSource, F::sourceForClass(numberClass)}});
+    }
+    // The lists read from the list files start at their first line.
+    for (const QString &listField : {F::ImageQuality, F::ProbeModel, F::ProbeFrequency}) {
+        auto *list = qobject_cast<QComboBox *>(m_page->field(listField));
+        if (list && list->count() > 0)
+            m_page->applyEdits({{listField, list->itemText(0)}});
+    }
     if (m_texts.load)
         m_texts.load({});
     if (m_texts.setReadOnly)
