@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
 #include <QSaveFile>
 
 namespace usws {
@@ -37,17 +36,11 @@ struct StoredCase
     QString risPatientId;
 };
 
-bool writeJpeg(const QImage &image, const QString &path, QString *error)
+bool writeFileAtomically(const QByteArray &bytes, const QString &path, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "jpg");
-    writer.setQuality(90);
-    if (!writer.write(image)) {
-        *error = writer.errorString();
         file.cancelWriting();
         return false;
     }
@@ -317,7 +310,7 @@ QStringList CaseSaveService::writePictures(const CaseSaveRequest &request)
             QDir().mkpath(folder);
             if (box.filled) {
                 QString error;
-                if (!writeJpeg(box.image, QDir(folder).filePath(file), &error)) {
+                if (!writeFileAtomically(box.jpeg, QDir(folder).filePath(file), &error)) {
                     appLog(QStringLiteral("保存病例"), QStringLiteral("%1: %2").arg(file, error));
                     warnings << QStringLiteral("报告图片%1保存失败: %2").arg(k + 1).arg(error);
                 }

@@ -3,8 +3,8 @@
 #include "CaseLock.h"
 #include "Database.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,7 +30,7 @@ struct PrintPictureBox
     bool filled = false;
     // The user put a picture in or cleared the box since the case was loaded.
     bool changed = false;
-    QImage image;
+    QByteArray jpeg; // the picture, encoded by the boxes
 };
 
 // What the user may do, taken from the logged-in user by the caller.

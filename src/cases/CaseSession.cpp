@@ -15,11 +15,6 @@ CaseSession::CaseSession(StationDatabase &dm, ConfigStore &params, QString roomN
     , m_rule(CaseNumberRule::load(params))
 {}
 
-QString CaseSession::stationName() const
-{
-    return CaseLock::stationName(m_room);
-}
-
 StorageRoots CaseSession::roots()
 {
     if (!m_roots)
@@ -69,10 +64,10 @@ Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, co
     Result<NewCaseOutcome> made = NewCaseService(*db, m_params, m_rule).create(request, counter, roots());
     if (!made)
         return made;
-    createdThisRun << made.value().id;
     if (NewCaseService::opensCase(kind)) {
         // The lock the insert took gets this station's name and a lease.
-        const Result<bool> claimed = CaseLock(*db, userName, stationName()).claimNew(made.value().id, request.now);
+        const Result<bool> claimed =
+            CaseLock(*db, userName, CaseLock::stationName(m_room)).claimNew(made.value().id, request.now);
         if (!claimed)
             appLog(QStringLiteral("病例锁"), claimed.error());
         if (previous > 0 && previous != made.value().id)
@@ -94,7 +89,7 @@ Status CaseSession::releaseLock(qint64 caseId, const QString &userName)
     if (!db)
         return Status::failure(StationDatabase::connectFailedText());
     // Only this station's lock: a case held by another user or station stays theirs.
-    const Status r = CaseLock(*db, userName, stationName()).release(caseId);
+    const Status r = CaseLock(*db, userName, CaseLock::stationName(m_room)).release(caseId);
     if (!r)
         appLog(QStringLiteral("病例锁"), r.error());
     return r;

@@ -43,16 +43,12 @@ public:
     int SaveCount = 0;
     bool NoCaseYet = true;
     CaseFolderPaths folders;
-    // Cases created by this run of the program (the exit clean-up's candidates).
-    QList<qint64> createdThisRun;
     // The room's designated cases.
     PatientInfo captureCase;
     PatientInfo writingCase;
 
     CaseNumberRule &rule() { return m_rule; }
     const QString &roomName() const { return m_room; }
-    // This station's name on the locks it holds.
-    QString stationName() const;
     StationDatabase &dm() { return m_dm; }
 
     // The storage roots as this station reaches them, read once from the

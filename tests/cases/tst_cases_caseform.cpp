@@ -10,6 +10,7 @@
 #include "cases/TodayList.h"
 #include "core/AppLog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -123,6 +124,15 @@ QImage picture(QColor colour)
     QImage img(32, 24, QImage::Format_RGB32);
     img.fill(colour);
     return img;
+}
+
+QByteArray jpeg(QColor colour)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture(colour).save(&buffer, "JPG");
+    return bytes;
 }
 
 } // namespace
@@ -410,7 +420,7 @@ void TestCaseForm::printPicturesAfterCommit()
     req.caseId = id;
     req.imageFolder = folder;
     req.pictures = QList<PrintPictureBox>(6);
-    req.pictures[0] = PrintPictureBox{true, true, picture(Qt::blue)};
+    req.pictures[0] = PrintPictureBox{true, true, jpeg(Qt::blue)};
     req.pictures[1] = PrintPictureBox{false, true, {}};
     // Refused by the lock: no file is touched.
     CaseLock other(*f.db, QStringLiteral("张医生"), QStringLiteral("host-b/二诊室"));

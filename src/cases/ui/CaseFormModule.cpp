@@ -173,7 +173,7 @@ void CaseFormModule::onFirstShow(WorkstationShell &shell)
         Database *db = m_dm.mainconnect();
         CaseSession *session = m_cases.session();
         if (db && session) {
-            CaseLock lock(*db, m_user.UserName, session->stationName());
+            CaseLock lock(*db, m_user.UserName, CaseLock::stationName(session->roomName()));
             const Result<qint64> last =
                 CaseOpenService(*db, lock).lastCaseOfRoom(session->roomName(), QDateTime::currentDateTime());
             if (!last)
@@ -189,18 +189,18 @@ void CaseFormModule::onExit(WorkstationShell &shell)
     m_autoSaveTimer->stop();
     m_leaseTimer->stop();
     CaseSession *session = m_cases.session();
-    if (!readBool(shell.context().params, kDeleteEmpty, false) || !session || session->createdThisRun.isEmpty())
+    if (!readBool(shell.context().params, kDeleteEmpty, false) || !session || m_createdThisRun.isEmpty())
         return;
     Database *db = m_dm.mainconnect();
     if (!db)
         return;
-    CaseLock lock(*db, m_user.UserName, session->stationName());
+    CaseLock lock(*db, m_user.UserName, CaseLock::stationName(session->roomName()));
     const StorageRoots roots = session->roots();
     EmptyCaseCleaner cleaner(*db, lock, [roots](const QString &imagepath) {
         const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, imagepath);
         return folder ? folder.value() : QString();
     });
-    cleaner.run(session->createdThisRun);
+    cleaner.run(m_createdThisRun);
 }
 
 void CaseFormModule::loadLists()
@@ -324,7 +324,7 @@ CaseSaveOutcome CaseFormModule::runSave(bool authorised)
     rights.changeExaminingDoctor = m_user.has(Right::ChangeJianChaDocNameOnEditEditReport);
     rights.changeReviewingDoctor = m_user.has(Right::ChangeSheHeDocNameOnEditEditReport);
     rights.mayEditReleased = m_user.MayEditReleased;
-    CaseLock lock(*db, m_user.UserName, session->stationName());
+    CaseLock lock(*db, m_user.UserName, CaseLock::stationName(session->roomName()));
     out = CaseSaveService(*db, lock, rights, session->roomName()).save(req);
     if (out.ok()) {
         m_page->binding().acceptChanges();
@@ -470,7 +470,7 @@ bool CaseFormModule::openCaseById(qint64 id)
         return false;
     if (id != session->CurrentCaseId && !settleOpenCase())
         return false;
-    CaseLock lock(*db, m_user.UserName, session->stationName());
+    CaseLock lock(*db, m_user.UserName, CaseLock::stationName(session->roomName()));
     CaseOpenService opener(*db, lock);
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 previous = session->CurrentCaseId;
@@ -552,6 +552,7 @@ void CaseFormModule::showNewCase(qint64 caseId)
         return;
     }
     const QVariantMap row = CaseOpenService::rowMap(q.value().record());
+    m_createdThisRun << caseId;
     m_readOnly = false;
     m_page->setReadOnly(false);
     m_page->loadCase(row);
@@ -621,7 +622,7 @@ void CaseFormModule::refreshLease()
     Database *db = m_dm.mainconnect();
     if (!db || !hasOpenCase() || m_readOnly)
         return;
-    CaseLock lock(*db, m_user.UserName, m_cases.session()->stationName());
+    CaseLock lock(*db, m_user.UserName, CaseLock::stationName(m_cases.session()->roomName()));
     const Result<bool> kept = lock.refresh(m_cases.session()->CurrentCaseId, QDateTime::currentDateTime());
     if (!kept)
         appLog(QStringLiteral("病例锁"), kept.error());

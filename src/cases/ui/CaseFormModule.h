@@ -94,6 +94,8 @@ private:
     std::function<bool()> m_authorise;
     QTimer *m_autoSaveTimer = nullptr;
     QTimer *m_leaseTimer = nullptr;
+    // Cases this run opened as new ones: the exit clean-up's candidates.
+    QList<qint64> m_createdThisRun;
     QString m_imageFolder;
     bool m_readOnly = false;
     bool m_saving = false;
