@@ -6,6 +6,7 @@
 #include "HotkeyModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
+#include "authoring/templates/ui/TemplatesModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
@@ -17,6 +18,7 @@
 #include "core/AppLog.h"
 #include "output/ui/PrintBoxesModule.h"
 #include "output/ui/ReportPrintModule.h"
+#include "queue/announce/ui/AnnouncementsModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -326,6 +328,14 @@ int runWorkstation(int argc, char *argv[])
     auto editors = std::make_unique<ReportEditorsModule>();
     ReportEditorsModule *editorsModule = editors.get();
     mainWindow->addModule(std::move(editors));
+    auto templates = std::make_unique<TemplatesModule>(
+        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
+                                      editorsModule,
+                                      [userModule] { return userModule->user().B_EnableEditMod(); },
+                                      {}});
+    // A reopened template connection: the tree runs its queries again.
+    QObject::connect(&dm, &StationDatabase::reconnected, mainWindow.get(), [t = templates.get()] { t->reloadTree(); });
+    mainWindow->addModule(std::move(templates));
     QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
                      [form = mainWindow.get()](bool created) {
                          if (created)
@@ -347,6 +357,7 @@ int runWorkstation(int argc, char *argv[])
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
     mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
     mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
+    mainWindow->addModule(std::make_unique<AnnouncementsModule>());
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 

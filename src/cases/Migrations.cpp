@@ -4,6 +4,7 @@
 #include "CaseLock.h"
 #include "QueueSchema.h"
 #include "Schema.h"
+#include "TemplateStoreTables.h"
 #include "core/AppLog.h"
 
 #include <QDateTime>
@@ -71,6 +72,7 @@ const QList<Migrations::Step> &Migrations::steps()
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
         {4, QStringLiteral("case lock lease and release time"), CaseLock::addColumns},
+        {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
     };
