@@ -12,6 +12,7 @@
 #include "capture/triggers/ui/TriggersModule.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
+#include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
@@ -31,6 +32,7 @@
 #include "shell/ipc/IpcHost.h"
 #include "users/UserRepository.h"
 #include "users/ui/LoginRunner.h"
+#include "users/ui/ReportEditAuthorisationDialog.h"
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
@@ -151,6 +153,66 @@ int initStationCommand(const QStringList &args, const QString &exeDir)
     return 0;
 }
 
+// The case form reads and fills the report editors through this port.
+ReportTextPort reportTextPort(ReportEditorsModule &editors)
+{
+    ReportTextPort port;
+    port.texts = [&editors] {
+        ReportTexts t;
+        if (ReportRichEdit *e = editors.findings()) {
+            t.findingsRtf = e->rtf();
+            t.findingsPlain = e->reportPlainText();
+        }
+        if (ReportRichEdit *e = editors.conclusion()) {
+            t.conclusionRtf = e->rtf();
+            t.conclusionPlain = e->reportPlainText();
+        }
+        if (QPlainTextEdit *e = editors.suggestion())
+            t.suggestion = e->toPlainText();
+        return t;
+    };
+    port.load = [&editors](const ReportTexts &t) {
+        if (ReportRichEdit *e = editors.findings())
+            e->setRtf(t.findingsRtf);
+        if (ReportRichEdit *e = editors.conclusion())
+            e->setRtf(t.conclusionRtf);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->setPlainText(t.suggestion);
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->document()->setModified(false);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->document()->setModified(false);
+    };
+    port.modified = [&editors] {
+        bool modified = false;
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            modified = modified || (e && e->document()->isModified());
+        if (QPlainTextEdit *e = editors.suggestion())
+            modified = modified || e->document()->isModified();
+        return modified;
+    };
+    port.markSaved = [&editors] {
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->document()->setModified(false);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->document()->setModified(false);
+    };
+    port.setReadOnly = [&editors](bool readOnly) {
+        for (QTextEdit *e :
+             {static_cast<QTextEdit *>(editors.findings()), static_cast<QTextEdit *>(editors.conclusion())})
+            if (e)
+                e->setReadOnly(readOnly);
+        if (QPlainTextEdit *e = editors.suggestion())
+            e->setReadOnly(readOnly);
+    };
+    return port;
+}
+
 // The modules of every subsystem, in the order the main window creates them.
 void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
                 IpcHost &ipc)
@@ -187,6 +249,13 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
             form->enableCasePages();
     });
     mainWindow.addModule(std::move(cases));
+    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
+    caseForm->setReportTexts(reportTextPort(*editorsModule));
+    caseForm->setAuthoriser([&dm, userModule, form = &mainWindow] {
+        UserRepository users(*dm.mainconnect());
+        return authoriseReportEdit(users, userModule->user(), form);
+    });
+    mainWindow.addModule(std::move(caseForm));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();

@@ -1,5 +1,6 @@
 #include "CaseSession.h"
 
+#include "CaseLock.h"
 #include "StationDatabase.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
@@ -64,6 +65,11 @@ Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, co
     if (!made)
         return made;
     if (NewCaseService::opensCase(kind)) {
+        // The lock the insert took gets this station's name and a lease.
+        const Result<bool> claimed =
+            CaseLock(*db, userName, CaseLock::stationName(m_room)).claimNew(made.value().id, request.now);
+        if (!claimed)
+            appLog(QStringLiteral("病例锁"), claimed.error());
         if (previous > 0 && previous != made.value().id)
             releaseLock(previous, userName);
         CurrentCaseId = made.value().id;
@@ -82,15 +88,11 @@ Status CaseSession::releaseLock(qint64 caseId, const QString &userName)
     Database *db = m_dm.mainconnect();
     if (!db)
         return Status::failure(StationDatabase::connectFailedText());
-    // Only this user's lock: a case held by another user stays theirs.
-    const Result<int> r = db->execAffected(
-        QStringLiteral("UPDATE patient SET lock = 0, DOCuser = ' ' WHERE id = ? AND lock = 1 AND DOCuser = ?"),
-        {caseId, userName});
-    if (!r) {
+    // Only this station's lock: a case held by another user or station stays theirs.
+    const Status r = CaseLock(*db, userName, CaseLock::stationName(m_room)).release(caseId);
+    if (!r)
         appLog(QStringLiteral("病例锁"), r.error());
-        return Status::failure(r.error());
-    }
-    return {};
+    return r;
 }
 
 Status CaseSession::designate(qint64 caseId, bool capture, bool writing)

@@ -1,6 +1,7 @@
 #include "Migrations.h"
 
 #include "CaseDesignations.h"
+#include "CaseLock.h"
 #include "QueueSchema.h"
 #include "Schema.h"
 #include "TemplateStoreTables.h"
@@ -102,6 +103,7 @@ const QList<Migrations::Step> &Migrations::steps()
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
         {3, QStringLiteral("case numbers unique without regard to letter case"), caseInsensitiveCaseNumbers,
          caseNumberClashes},
+        {4, QStringLiteral("case lock lease and release time"), CaseLock::addColumns},
         {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},

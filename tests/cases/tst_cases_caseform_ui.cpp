@@ -1,0 +1,474 @@
+#include "DbTestSupport.h"
+
+#include "cases/CaseDraft.h"
+#include "cases/CaseLock.h"
+#include "cases/CaseSession.h"
+#include "cases/StationDatabase.h"
+#include "cases/ui/CaseFormModule.h"
+#include "cases/ui/CaseFormPage.h"
+#include "cases/ui/CasePrompts.h"
+#include "cases/ui/CasesModule.h"
+#include "cases/ui/TodayListPage.h"
+#include "core/AppLog.h"
+#include "core/ConfigStore.h"
+#include "shell/MainWindow.h"
+#include "shell/RightPanel.h"
+#include "shell/UserPrompt.h"
+#include "users/LoggedInUser.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace usws;
+using namespace usws::test;
+
+namespace F = usws::CaseFormFields;
+
+namespace {
+
+// Answers questions as told and records every message.
+struct RecordingPrompt final : UserPrompt
+{
+    bool answer = false;
+    QStringList shown;
+    bool askYesNo(const QString &caption, const QString &text, bool) override
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+};
+
+struct QuietCasePrompts final : CasePrompts
+{
+    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::Yes; }
+    bool confirm(const QString &, const QString &) override { return true; }
+    void inform(const QString &, const QString &) override {}
+};
+
+// A station on SQLite with the main window, the cases module and the case form.
+struct Station
+{
+    explicit Station(const QString &folder, int firstCaseDelay = 0)
+        : root(folder)
+        , database(Engine::SQLite, folder)
+    {
+        AppLog::instance().setFolder(QDir(root).filePath(QStringLiteral("cslog")));
+        const QString imageRoot = QDir(root).filePath(QStringLiteral("images"));
+        QDir().mkpath(imageRoot);
+        writeLinkFile(QDir(root).filePath(QStringLiteral("main.udl")), database.link());
+        QFile f(QDir(root).filePath(QStringLiteral("config.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
+                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
+                               "<LocalMount CSServer1=\"%1\"/></config>\n")
+                    .arg(imageRoot)
+                    .toUtf8());
+        f.close();
+        QFile grades(QDir(root).filePath(QStringLiteral("图像等级.lst")));
+        grades.open(QIODevice::WriteOnly);
+        grades.write(QStringLiteral("甲\n乙\n").toUtf8());
+        grades.close();
+        params.loadFromFile(QDir(root).filePath(QStringLiteral("config.xml")));
+        context.station = StationPaths(root);
+        context.params = &params;
+        context.settings.readAll(params);
+        dm = std::make_unique<StationDatabase>(params, context.station);
+        const Status created = dm->create(false);
+        if (!created)
+            qWarning() << created.error();
+        dm->writeSetting(QStringLiteral("病人来源"), QStringLiteral("门诊|住院|体 检"));
+        user.UserName = QStringLiteral("李医生");
+        user.StaffNumber = QStringLiteral("7");
+        for (Right r : allRights())
+            user.set(r, true);
+        user.set(Right::ChangeSheHeDocNameOnEditEditReport, false);
+        mainWindow = std::make_unique<MainWindow>(context, prompt);
+        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietCasePrompts>());
+        cases = c.get();
+        cases->setFirstCaseDelay(firstCaseDelay);
+        auto m = std::make_unique<CaseFormModule>(*dm, user, *cases);
+        form = m.get();
+        findings = new QTextEdit;
+        ReportTextPort port;
+        port.texts = [this] { return ReportTexts{findings->toHtml(), findings->toPlainText(), {}, {}, {}}; };
+        port.load = [this](const ReportTexts &t) {
+            findings->setPlainText(t.findingsPlain);
+            findings->document()->setModified(false);
+        };
+        port.modified = [this] { return findings->document()->isModified(); };
+        port.markSaved = [this] { findings->document()->setModified(false); };
+        form->setReportTexts(port);
+        mainWindow->addModule(std::move(c));
+        mainWindow->addModule(std::move(m));
+        mainWindow->createModules();
+    }
+    ~Station() { delete findings; }
+
+    // Typing into the findings editor marks it modified, as the real editor does.
+    void typeFindings(const QString &text)
+    {
+        findings->clear();
+        QTextCursor(findings->document()).insertText(text);
+    }
+
+    bool showAndWaitForFirstCase()
+    {
+        mainWindow->show();
+        return QTest::qWaitFor([this] { return cases->session()->CurrentCaseId > 0; }, 10000);
+    }
+    CaseFormPage *page() const { return form->page(); }
+    template <typename T> T *fieldAs(const QString &name) const { return qobject_cast<T *>(page()->field(name)); }
+    QVariant column(qint64 id, const QString &name)
+    {
+        // `name` is one of the test's fixed column names.
+        const Result<QVariant> v =
+            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {id});
+        return v ? v.value() : QVariant();
+    }
+    void type(const QString &field, const QString &text)
+    {
+        QWidget *w = page()->field(field);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            w = c->lineEdit();
+        auto *e = qobject_cast<QLineEdit *>(w);
+        // Chinese text cannot be typed key by key; insert() is what an input method does.
+        e->selectAll();
+        e->insert(text);
+    }
+
+    QString root;
+    FreshDatabase database;
+    ConfigStore params;
+    WorkstationContext context;
+    RecordingPrompt prompt;
+    std::unique_ptr<StationDatabase> dm;
+    LoggedInUser user;
+    std::unique_ptr<MainWindow> mainWindow;
+    CasesModule *cases = nullptr;
+    CaseFormModule *form = nullptr;
+    QTextEdit *findings = nullptr;
+};
+
+} // namespace
+
+class TestCaseFormUi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void enterMovesAlongThePath_data();
+    void enterMovesAlongThePath();
+    void enterInTheNumberStartsTheLookup();
+    void patientSourceRules();
+    void ageAcceptsDigitsOnly();
+    void doctorFieldsFollowTheRights();
+    void placeholderNameIsClearedOnPress();
+    void bindingReportsTheTwoEditedFields();
+    void saveWritesTheFormAndMarksItSaved();
+    void refusedSaveKeepsEverythingTyped();
+    void reopenFromTodaysList();
+    void caseHeldElsewhereOpensReadOnly();
+    void autoSaveDraftIsOfferedAtTheNextStart();
+    void screenshot();
+};
+
+void TestCaseFormUi::enterMovesAlongThePath_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("name to number") << F::Name << F::Number;
+    QTest::newRow("sex to age") << F::Sex << F::Age;
+    QTest::newRow("age to unit") << F::Age << F::AgeUnit;
+    QTest::newRow("card to department") << F::CardNo << F::Department;
+    QTest::newRow("department to requesting doctor") << F::Department << F::RequestingDoctor;
+    QTest::newRow("requesting to examining") << F::RequestingDoctor << F::ExaminingDoctor;
+    QTest::newRow("reviewing to diagnosis") << F::ReviewingDoctor << F::ClinicalDiagnosis;
+}
+
+void TestCaseFormUi::enterMovesAlongThePath()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    // Targets that start disabled (number, examining doctor) are enabled for the walk.
+    for (const QString &f : {from, to})
+        st.page()->field(f)->setEnabled(true);
+    st.mainWindow->rightPanel()->pages()->setCurrentWidget(
+        st.mainWindow->rightPanel()->page(QStringLiteral("病人资料")));
+    QWidget *source = st.page()->field(from);
+    source->setFocus();
+    QWidget *target = st.page()->field(to);
+    QWidget *keyTarget = qobject_cast<QComboBox *>(source)
+                             ? static_cast<QWidget *>(qobject_cast<QComboBox *>(source)->lineEdit())
+                             : source;
+    if (!keyTarget)
+        keyTarget = source;
+    QTest::keyClick(keyTarget, Qt::Key_Return);
+    QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestCaseFormUi::enterInTheNumberStartsTheLookup()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    QSignalSpy lookup(st.page(), &CaseFormPage::hisLookupRequested);
+    QWidget *number = st.page()->field(F::Number);
+    number->setEnabled(true);
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(lookup.size(), 1);
+    QVERIFY(number->hasFocus());
+}
+
+void TestCaseFormUi::patientSourceRules()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    auto *source = st.fieldAs<QComboBox>(F::PatientSource);
+    QCOMPARE(source->count(), 3);
+    QCOMPARE(source->itemText(2), QStringLiteral("体 检")); // split at "|" only
+    source->setCurrentIndex(0);
+    QVERIFY(!st.page()->field(F::Bed)->isEnabled());
+    QVERIFY(!st.page()->field(F::Number)->isEnabled());
+    // Enter does nothing while the bed is disabled.
+    source->lineEdit()->setFocus();
+    QTest::keyClick(source->lineEdit(), Qt::Key_Return);
+    QVERIFY(!st.page()->field(F::Bed)->hasFocus());
+    source->setCurrentIndex(1);
+    QVERIFY(st.page()->field(F::Bed)->isEnabled());
+    QVERIFY(st.page()->field(F::Number)->isEnabled());
+    QTest::keyClick(source->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(st.page()->field(F::Bed)->hasFocus());
+}
+
+void TestCaseFormUi::ageAcceptsDigitsOnly()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    auto *age = st.fieldAs<QLineEdit>(F::Age);
+    age->clear();
+    st.prompt.shown.clear();
+    QTest::keyClicks(age, QStringLiteral("4a"));
+    QCOMPARE(age->text(), QStringLiteral("4"));
+    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("提示|只能输入数字")});
+    QTest::keyClicks(age, QStringLiteral("99"));
+    QCOMPARE(age->text(), QStringLiteral("49")); // 499 is above 150
+    QCOMPARE(st.page()->value(F::Age), QStringLiteral("49"));
+}
+
+void TestCaseFormUi::doctorFieldsFollowTheRights()
+{
+    QTemporaryDir dir;
+    Station st(dir.path()); // may change the examining doctor, not the reviewing one
+    QVERIFY(st.showAndWaitForFirstCase());
+    QLabel *examining = st.page()->label(QStringLiteral("检查医生: "));
+    QLabel *reviewing = st.page()->label(QStringLiteral("审核医生"));
+    QLabel *number = st.page()->label(QStringLiteral("超 声 号:"));
+    QVERIFY(examining && reviewing && number);
+    QVERIFY(!st.page()->field(F::ExaminingDoctor)->isEnabled());
+    QTest::mouseDClick(examining, Qt::LeftButton);
+    QVERIFY(st.page()->field(F::ExaminingDoctor)->isEnabled());
+    QTest::mouseDClick(reviewing, Qt::LeftButton);
+    QVERIFY(!st.page()->field(F::ReviewingDoctor)->isEnabled());
+    QTest::mouseDClick(number, Qt::LeftButton);
+    QVERIFY(!st.page()->field(F::CaseNumber)->isEnabled());
+}
+
+void TestCaseFormUi::placeholderNameIsClearedOnPress()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    auto *name = st.fieldAs<QLineEdit>(F::Name);
+    QCOMPARE(name->text(), QStringLiteral("未命名"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QCOMPARE(name->text(), QString());
+    name->insert(QStringLiteral("张三"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QCOMPARE(name->text(), QStringLiteral("张三"));
+}
+
+void TestCaseFormUi::bindingReportsTheTwoEditedFields()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    st.page()->loadCase({{QStringLiteral("name"), QStringLiteral("王五")},
+                         {QStringLiteral("telnum"), QStringLiteral("555")},
+                         {QStringLiteral("dizhi"), QStringLiteral("中山路")},
+                         {QStringLiteral("patientsource"), QStringLiteral("门诊")}});
+    QVERIFY(!st.page()->binding().hasChanges());
+    st.type(F::Telephone, QStringLiteral("666"));
+    st.type(F::ClinicalDiagnosis, QStringLiteral("胆结石"));
+    QCOMPARE(st.page()->binding().changedFields(), (QStringList{F::ClinicalDiagnosis, F::Telephone}));
+}
+
+void TestCaseFormUi::saveWritesTheFormAndMarksItSaved()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    st.type(F::Name, QStringLiteral("赵六"));
+    st.type(F::Telephone, QStringLiteral("13800000000"));
+    st.typeFindings(QStringLiteral("肝脏大小正常"));
+    QVERIFY(!st.context.caseSaved);
+    st.mainWindow->command(QStringLiteral("保存"))->trigger();
+    QVERIFY2(st.context.caseSaved, qPrintable(st.prompt.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(st.column(id, QStringLiteral("name")).toString(), QStringLiteral("赵六"));
+    QCOMPARE(st.column(id, QStringLiteral("telnum")).toString(), QStringLiteral("13800000000"));
+    QCOMPARE(st.column(id, QStringLiteral("sex")).toString(), QStringLiteral("女"));
+    QCOMPARE(st.column(id, QStringLiteral("jinchasuojian")).toString(), QStringLiteral("肝脏大小正常"));
+    QVERIFY(!st.page()->binding().hasChanges());
+    QVERIFY(st.mainWindow->windowTitle().contains(QStringLiteral("【姓名】:赵六")));
+}
+
+void TestCaseFormUi::refusedSaveKeepsEverythingTyped()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    // Another station took the case over meanwhile.
+    QVERIFY(st.dm->mainconnect()->execAffected(
+        QStringLiteral("UPDATE patient SET DOCuser = ?, LockStation = ?, LockLeaseAt = ? WHERE id = ?"),
+        {QStringLiteral("张医生"), QStringLiteral("host-b/二诊室"), QDateTime::currentDateTime(), id}));
+    st.type(F::Name, QStringLiteral("钱七"));
+    st.prompt.shown.clear();
+    st.mainWindow->command(QStringLiteral("保存"))->trigger();
+    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("保存|当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
+    QVERIFY(!st.context.caseSaved);
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("钱七"));
+    QVERIFY(st.page()->binding().isChanged(F::Name));
+    QCOMPARE(st.column(id, QStringLiteral("name")).toString(), QStringLiteral("未命名"));
+
+    // A new case does not go on and drop the edits: the save fails, "否" stays.
+    st.prompt.answer = false;
+    st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+    QCOMPARE(st.cases->session()->CurrentCaseId, id);
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("钱七"));
+}
+
+void TestCaseFormUi::reopenFromTodaysList()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 first = st.cases->session()->CurrentCaseId;
+    st.type(F::Name, QStringLiteral("孙八"));
+    st.typeFindings(QStringLiteral("胆囊壁毛糙"));
+    QVERIFY(st.form->save());
+    st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+    QVERIFY(st.cases->session()->CurrentCaseId != first);
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("未命名"));
+    QCOMPARE(st.findings->toPlainText(), QString());
+
+    st.form->refreshTodayList();
+    TodayListPage *list = st.form->todayList();
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("共检索到 2 例"));
+    int row = -1;
+    for (int r = 0; r < list->rows().size(); ++r)
+        if (list->rows().at(r).id == first)
+            row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(list->grid()->item(row, 1)->text(), QStringLiteral("孙八"));
+    list->grid()->setCurrentCell(row, 0);
+    Q_EMIT list->grid()->cellDoubleClicked(row, 0);
+    QCOMPARE(st.cases->session()->CurrentCaseId, first);
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("孙八"));
+    QCOMPARE(st.findings->toPlainText(), QStringLiteral("胆囊壁毛糙"));
+    QCOMPARE(st.page()->touchCount(), 1);
+    QCOMPARE(st.mainWindow->lockPane()->text(), QStringLiteral("当前病例被本机用户打开，允许修改!"));
+}
+
+void TestCaseFormUi::caseHeldElsewhereOpensReadOnly()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    Database &db = *st.dm->mainconnect();
+    const Result<qint64> other = db.insertReturningId(
+        QStringLiteral("INSERT INTO patient (csid, name, jianchadoc, WorkRoomName, lock, DOCuser, LockStation, "
+                       "LockLeaseAt) VALUES (?, ?, ?, ?, 1, ?, ?, ?) RETURNING id"),
+        {QStringLiteral("cs-other"), QStringLiteral("周九"), QStringLiteral("张医生"), QStringLiteral("二诊室"),
+         QStringLiteral("张医生"), QStringLiteral("host-b/二诊室"), QDateTime::currentDateTime()});
+    QVERIFY(other);
+    QVERIFY(st.form->openCase(QStringLiteral("cs-other")));
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("周九"));
+    QVERIFY(!st.page()->field(F::Name)->isEnabled());
+    QVERIFY(!st.mainWindow->command(QStringLiteral("保存"))->isEnabled());
+    QCOMPARE(st.mainWindow->lockPane()->text(), QStringLiteral("当前病例被其它用户: 张医生 打开，本机无修改权限!"));
+    QCOMPARE(st.column(other.value(), QStringLiteral("DOCuser")).toString(), QStringLiteral("张医生"));
+}
+
+void TestCaseFormUi::autoSaveDraftIsOfferedAtTheNextStart()
+{
+    QTemporaryDir dir;
+    qint64 id = 0;
+    {
+        Station st(dir.path());
+        QVERIFY(st.showAndWaitForFirstCase());
+        id = st.cases->session()->CurrentCaseId;
+        st.type(F::Name, QStringLiteral("吴十"));
+        st.typeFindings(QStringLiteral("双肾未见异常"));
+        // The database goes away: the save cannot be done.
+        st.dm->mainconnect()->handle().close();
+        st.prompt.shown.clear();
+        QVERIFY(!st.form->autoSave());
+        QVERIFY(st.prompt.shown.isEmpty()); // never a dialog
+        QVERIFY(CaseDraft::exists(st.form->draftPath()));
+        QVERIFY(st.dm->mainconnect()->reopen());
+        // The lock stays with the dead run; its lease lets the next start take it.
+        QVERIFY(st.dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET LockLeaseAt = ? WHERE id = ?"),
+                                                   {QDateTime::currentDateTime().addSecs(-3600), id}));
+        st.mainWindow->hide();
+    }
+    // No first case this time: the restored case stays in the form.
+    Station next(dir.path(), 600000);
+    next.prompt.answer = true;
+    QVERIFY(next.showAndWaitForFirstCase());
+    QTRY_COMPARE(next.cases->session()->CurrentCaseId, id);
+    QCOMPARE(next.page()->value(F::Name), QStringLiteral("吴十"));
+    QCOMPARE(next.findings->toPlainText(), QStringLiteral("双肾未见异常"));
+    QVERIFY(next.form->save());
+    QCOMPARE(next.column(id, QStringLiteral("name")).toString(), QStringLiteral("吴十"));
+    QVERIFY(!CaseDraft::exists(next.form->draftPath()));
+}
+
+void TestCaseFormUi::screenshot()
+{
+    const QString out = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("USWS_SCREENSHOT_DIR not set");
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    st.mainWindow->resize(1280, 900);
+    st.type(F::Name, QStringLiteral("张三"));
+    st.type(F::Address, QStringLiteral("南京市中山路1号"));
+    st.type(F::ClinicalDiagnosis, QStringLiteral("右上腹痛"));
+    st.mainWindow->rightPanel()->pages()->setCurrentWidget(
+        st.mainWindow->rightPanel()->page(QStringLiteral("病人资料")));
+    QTest::qWait(200);
+    QVERIFY(st.mainWindow->grab().save(QDir(out).filePath(QStringLiteral("caseform.png"))));
+    QVERIFY(st.mainWindow->rightPanel()->grab().save(QDir(out).filePath(QStringLiteral("caseform-panel.png"))));
+}
+
+QTEST_MAIN(TestCaseFormUi)
+#include "tst_cases_caseform_ui.moc"
