@@ -6,13 +6,15 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd
+cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-queue-seed
 
 station=${USWS_DEMO_STATION:-$PWD/demo-station}
 if [ ! -f "$station/config.xml" ]; then
   build/src/usworkstation --init-station "$station"
   # The demonstration database: schema plus invented doctors and pick lists.
   build/src/cases/usws-dbtool init --station "$station" --seed "$station/seed/demo-seed.json"
+  # This morning's queue: invented patients, registered as the front desk would.
+  build/src/queue/usws-queue-seed --station "$station"
   # Demonstration accounts (see README): password "demo" + staff number.
   for staff in 9001 9002 9003 9004; do
     echo "demo$staff" | build/src/users/usws-passwd --station "$station" --staff "$staff"

@@ -14,6 +14,7 @@
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
+#include "queue/ui/QueueModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -269,6 +270,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->addModule(
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
     mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
+    mainWindow->addModule(std::make_unique<QueueModule>(dm, userModule->user(), *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 
