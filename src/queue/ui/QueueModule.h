@@ -1,6 +1,9 @@
 #pragma once
 
+#include "QueueDialogs.h"
+#include "QueueWindow.h"
 #include "core/Result.h"
+#include "queue/CallAnnouncer.h"
 #include "queue/QueueArrival.h"
 #include "shell/WorkstationModule.h"
 
@@ -14,12 +17,9 @@ class QTimer;
 
 namespace usws {
 
-class CallAnnouncer;
 class CasesModule;
 class QueueCalling;
-class QueueDialogs;
 class QueueStore;
-class QueueWindow;
 class StationDatabase;
 struct LoggedInUser;
 
