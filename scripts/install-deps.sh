@@ -19,6 +19,8 @@ PACKAGES=(
   # test peers and display
   postgresql postgresql-client python3 python3-pyftpdlib socat xvfb xdotool
   x11-apps x11-utils imagemagick
+  # reading printed reports back (pdftoppm)
+  poppler-utils
   # fuzzing the text codecs
   clang libclang-rt-14-dev
 )

@@ -14,6 +14,8 @@
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
+#include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPrintModule.h"
 #include "queue/ui/QueueModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -267,8 +269,13 @@ int runWorkstation(int argc, char *argv[])
                              form->enableCasePages();
                      });
     mainWindow->addModule(std::move(cases));
+    auto still =
+        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
+    StillCaptureModule *stillModule = still.get();
+    mainWindow->addModule(std::move(still));
     mainWindow->addModule(
-        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule));
+        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
+    mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
     mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
     mainWindow->addModule(std::make_unique<QueueModule>(dm, userModule->user(), *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ReportContract.h"
+
+#include "core/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace usws {
+
+class ConfigStore;
+
+// The settings of report output, read from config.xml when they are needed
+// (the format window and the preview change some of them while running).
+struct OutputSettings
+{
+    QString defaultFormat = QStringLiteral("a4.fr3");
+    bool showPrintDialog = false;
+    bool wordPrint = false;
+    bool useOutDir = false;
+    bool autoCut = false;
+    bool createNewCaseAfterPrint = true;
+    bool fontUsed = true;
+    QString fontName = QStringLiteral("宋体");
+    QString fontCharset = QStringLiteral("DEFAULT_CHARSET");
+    int reportFontSize = 12;
+    QString hospitalName = QStringLiteral("xx人民医院");
+    QString logoFile;
+
+    static OutputSettings read(ConfigStore &store);
+    // Stores one yes/no key of "/config/Print" ("WordPrint", "Wysiwyg",
+    // "showprintdialog", ...) and saves config.xml at once.
+    static Status storePrintFlag(ConfigStore &store, const QString &key, bool value);
+    static Status storeDefaultFormat(ConfigStore &store, const QString &name);
+    // "强制使用字符集" of the format window: "font_used", "font_fontChange",
+    // "font_charset", "font_fontname". The charset name is kept for other
+    // stations; only the font family matters to the fonts here.
+    static Status storeForcedFont(ConfigStore &store, bool used, bool followCharset, const QString &charset,
+                                  const QString &fontName);
+    // The 18 standard charset names the setting may hold.
+    static const QStringList &charsetNames();
+    // The contract values for a case folder and the current report title.
+    ContractValues contractValues(const QString &caseImageDir, const QString &reportTitle) const;
+
+    // Keys (section, key) as config.xml spells them.
+    static const QString PrintSection;
+    static const QString ReportFontSection;
+    static const QString ReportFontSizeKey;
+    static const QString CutSection;
+    static const QString AutoCutKey;
+};
+
+} // namespace usws

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+namespace usws {
+
+// The values a template's field expressions read: data sets by name (one row
+// each; "db" is the case row), the print time, the page numbers and the
+// picture count. Column names match without regard to case, because
+// PostgreSQL reports them in lower case.
+class ReportFields
+{
+public:
+    void setDataset(const QString &name, const QVariantMap &row);
+    QVariantMap dataset(const QString &name) const { return m_datasets.value(name); }
+    bool hasDataset(const QString &name) const { return m_datasets.contains(name); }
+    // The value of a column; invalid when the data set or column is unknown.
+    QVariant value(const QString &dataset, const QString &column, bool *known = nullptr) const;
+
+    QDateTime printTime;
+    int page = 1;
+    int totalPages = 1;
+    int pictures = 0;
+
+    // Expands "[db."name"]", "[db.name]", "[Date]", "[Time]", "[Page]",
+    // "[TotalPages]" with an optional "| format"; "[[" is a literal "[".
+    // NULL gives "", an unknown data set or column gives "" and a log line.
+    QString expand(const QString &text) const;
+    // A value as the report shows it: date-times "yyyy-MM-dd HH:mm:ss",
+    // booleans "是"/"否", or through `format` (a Qt date-time or number format).
+    static QString display(const QVariant &value, const QString &format = {});
+
+    // visible-if: "pictures >= 3", "notEmpty(db.jianyi)", "empty(db.HuiZhenDoc)".
+    // An expression it cannot read is true (and logged), so nothing vanishes
+    // from a report by a typing error.
+    bool condition(const QString &expression) const;
+
+    // Whether a text mentions the page count (laid out twice then).
+    static bool mentionsTotalPages(const QString &text);
+
+private:
+    QString evaluate(const QString &inside) const;
+    QHash<QString, QVariantMap> m_datasets;
+};
+
+} // namespace usws

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ReportPreviewWindow.h"
+#include "output/OutputSettings.h"
+#include "output/ReportPrintJob.h"
+#include "shell/WorkstationModule.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+
+namespace usws {
+
+class CasesModule;
+class ReportFormatWindow;
+class LoggedInUser;
+class StationDatabase;
+struct CaseReport;
+
+// The print commands of the main window: "打印预览" (checks, then the
+// preview of the saved case), "直接打印", and the preview's "打印". Also
+// fills the status bar's report format box from the format folder.
+class ReportPrintModule final : public QObject, public WorkstationModule
+{
+    Q_OBJECT
+public:
+    ReportPrintModule(StationDatabase &dm, CasesModule &cases, const LoggedInUser &user);
+    ~ReportPrintModule() override;
+
+    QString moduleName() const override { return QStringLiteral("report output"); }
+    void onCreate(WorkstationShell &shell) override;
+    void onFirstShow(WorkstationShell &shell) override;
+
+    // Seams for the parts that other subsystems own. `save` saves the open
+    // case and says whether it succeeded; nothing prints after a failed save.
+    void setSaveBeforePrint(std::function<Status()> save) { m_save = std::move(save); }
+    // Runs after a print was recorded: uploads, notices to the HIS and the
+    // image service.
+    void setAfterPrint(std::function<void(const PrintRequest &, const PrintReceipt &)> after)
+    {
+        m_after = std::move(after);
+    }
+    // The printer a print goes to (the system printer unless a test sets one).
+    void setPrinterFactory(std::function<std::unique_ptr<ReportPrinter>(bool showDialog)> factory)
+    {
+        m_printerFactory = std::move(factory);
+    }
+
+    // "打印预览": the checks, then the preview; nullptr when a check stopped it.
+    ReportPreviewWindow *openPreview();
+    ReportPreviewWindow *preview() const { return m_preview; }
+    // The preview's "打印".
+    void printFromPreview();
+    // "直接打印": the preview's print without showing the pages first.
+    void directPrint();
+
+    // "修改报告格式": the format window, or nullptr without B_SysSetup.
+    ReportFormatWindow *openFormatWindow();
+
+    QString currentFormat() const;
+    static QString noCaseText();
+    static QString tooOldText();
+    static QString unnamedRefusedText();
+
+private:
+    Result<CaseReport> buildReport(qint64 caseId, const QString &folder);
+    QString reportTitle() const;
+    void fillFormatBox();
+    void warn(const QString &caption, const QString &text);
+
+    StationDatabase &m_dm;
+    CasesModule &m_cases;
+    const LoggedInUser &m_user;
+    WorkstationShell *m_shell = nullptr;
+    QPointer<ReportPreviewWindow> m_preview;
+    QPointer<QWidget> m_formatWindow;
+    QComboBox *m_formatBox = nullptr;
+    std::function<Status()> m_save;
+    std::function<void(const PrintRequest &, const PrintReceipt &)> m_after;
+    std::function<std::unique_ptr<ReportPrinter>(bool)> m_printerFactory;
+    PrintRequest m_request;
+    bool m_saved = false;
+    bool m_printing = false;
+};
+
+} // namespace usws

@@ -1,0 +1,46 @@
+#include "SystemPrinter.h"
+
+#include "output/ReportPainter.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace usws {
+
+SystemPrinter::SystemPrinter(bool showDialog, QWidget *dialogParent, QString printerName)
+    : m_showDialog(showDialog)
+    , m_parent(dialogParent)
+    , m_printerName(std::move(printerName))
+{}
+
+ReportPrinter::Outcome SystemPrinter::print(const RenderedReport &report, QString *error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_printerName.isEmpty())
+        printer.setPrinterName(m_printerName);
+    if (!printer.isValid() || printer.printerName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有可用的打印机");
+        return Outcome::Failed;
+    }
+    printer.setFullPage(true);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(true);
+    printer.setDocName(QStringLiteral("超声检查报告单"));
+    ReportPainter::preparePageLayout(printer, report);
+    if (m_showDialog && qEnvironmentVariableIntValue("USWS_UNATTENDED") != 1) {
+        QPrintDialog dialog(&printer, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return Outcome::Cancelled;
+    }
+    const Status painted = ReportPainter::paint(printer, report);
+    if (!painted || printer.printerState() == QPrinter::Error) {
+        if (error)
+            *error = painted ? QStringLiteral("打印机报告错误") : painted.error();
+        return Outcome::Failed;
+    }
+    return Outcome::Printed;
+}
+
+} // namespace usws

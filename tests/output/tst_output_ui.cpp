@@ -1,0 +1,405 @@
+// The print boxes and the print commands in a small fake shell on a real
+// SQLite station: the strip's "send to print box", moves between boxes, the
+// relayout onto the report page, the preview and a print into a PDF file.
+
+#include "cases/DbTestSupport.h"
+
+#include "capture/still/ui/CapturedStrip.h"
+#include "capture/still/ui/StillCaptureModule.h"
+#include "capture/still/ui/StripThumbnail.h"
+#include "cases/CaseSession.h"
+#include "cases/StationDatabase.h"
+#include "cases/ui/CasePrompts.h"
+#include "cases/ui/CasesModule.h"
+#include "core/AppLog.h"
+#include "core/ConfigStore.h"
+#include "output/PrintRecord.h"
+#include "output/ReportFormatStore.h"
+#include "output/ReportPainter.h"
+#include "output/ui/PreviewPageView.h"
+#include "output/ui/PrintBoxWidget.h"
+#include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportFormatWindow.h"
+#include "output/ui/ReportPreviewWindow.h"
+#include "output/ui/ReportPrintModule.h"
+#include "shell/NewPatientPage.h"
+#include "shell/UserPrompt.h"
+#include "shell/support/FakeShell.h"
+#include "users/LoggedInUser.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace usws;
+using namespace usws::test;
+using namespace usws::testing;
+
+namespace {
+
+struct RecordingPrompt final : UserPrompt
+{
+    QStringList warnings;
+    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
+    void inform(const QString &, const QString &text) override { warnings << text; }
+    void warn(const QString &, const QString &text) override { warnings << text; }
+};
+
+struct QuietPrompts final : CasePrompts
+{
+    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::No; }
+    bool confirm(const QString &, const QString &) override { return true; }
+    void inform(const QString &, const QString &) override {}
+};
+
+class PdfPrinter final : public ReportPrinter
+{
+public:
+    explicit PdfPrinter(QString path)
+        : m_path(std::move(path))
+    {}
+    Outcome print(const RenderedReport &report, QString *error) override
+    {
+        const Status s = ReportPainter::writePdf(report, m_path);
+        if (!s)
+            *error = s.error();
+        return s ? Outcome::Printed : Outcome::Failed;
+    }
+
+private:
+    QString m_path;
+};
+
+QImage flat(QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct Station
+{
+    Station()
+        : database(Engine::SQLite, dir.path())
+    {
+        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
+        const QString imageRoot = dir.filePath(QStringLiteral("images"));
+        QDir().mkpath(imageRoot);
+        QDir().mkpath(dir.filePath(QStringLiteral("resource")));
+        for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
+                                    QStringLiteral("灰写.bmp")})
+            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
+                        dir.filePath(QStringLiteral("resource/") + name));
+        ReportFormatStore(dir.filePath(QStringLiteral("reportformat"))).restoreShipped();
+        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
+        QFile f(dir.filePath(QStringLiteral("config.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
+                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
+                               "<LocalMount CSServer1=\"%1\"/><patient CreateNewPatientArterPrinted=\"False\"/>"
+                               "<医院 医院名称=\"测试人民医院\"/></config>\n")
+                    .arg(imageRoot)
+                    .toUtf8());
+        f.close();
+        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
+        context.station = StationPaths(dir.path());
+        context.params = &params;
+        context.settings.readAll(params);
+        dm = std::make_unique<StationDatabase>(params, context.station);
+        const Status created = dm->create(false);
+        if (!created)
+            qWarning() << created.error();
+        user.UserName = QStringLiteral("李医生");
+        for (Right r : allRights())
+            user.set(r, true);
+        shell = std::make_unique<FakeShell>(context, prompt);
+        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
+        cases = c.get();
+        cases->setFirstCaseDelay(0);
+        shell->addModule(std::move(c));
+        auto s = std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
+        still = s.get();
+        shell->addModule(std::move(s));
+        auto b = std::make_unique<PrintBoxesModule>(*cases, [this] { return still->strip(); });
+        boxes = b.get();
+        shell->addModule(std::move(b));
+        auto p = std::make_unique<ReportPrintModule>(*dm, *cases, user);
+        printing = p.get();
+        printing->setPrinterFactory(
+            [this](bool) { return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("paper.pdf"))); });
+        shell->addModule(std::move(p));
+    }
+
+    bool showAndWaitForFirstCase()
+    {
+        shell->firstShow();
+        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
+    }
+    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
+    qint64 caseId() { return cases->session()->CurrentCaseId; }
+    QVariant column(const QString &name)
+    {
+        // `name` is one of this test's fixed column names.
+        const Result<QVariant> v =
+            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {caseId()});
+        return v ? v.value() : QVariant();
+    }
+    void setColumn(const QString &name, const QVariant &value)
+    {
+        dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET %1 = ? WHERE id = ?").arg(name),
+                                        {value, caseId()});
+    }
+
+    QTemporaryDir dir;
+    FreshDatabase database;
+    ConfigStore params;
+    WorkstationContext context;
+    RecordingPrompt prompt;
+    std::unique_ptr<StationDatabase> dm;
+    LoggedInUser user;
+    std::unique_ptr<FakeShell> shell;
+    CasesModule *cases = nullptr;
+    StillCaptureModule *still = nullptr;
+    PrintBoxesModule *boxes = nullptr;
+    ReportPrintModule *printing = nullptr;
+};
+
+bool isInside(QWidget *w, QWidget *ancestor)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestOutputUi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // "发送到打印图片盒" of the strip fills the box; a box dropped on another moves.
+    void stripSendsToBoxesAndBoxesMove()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        const QString still = QDir(s.caseFolder()).filePath(QStringLiteral("c120000123.jpg"));
+        QVERIFY(flat(Qt::red).save(still, "JPG"));
+        QVERIFY(s.still->strip()->addStill(still, flat(Qt::red).scaled(120, 90)));
+        s.shell->setCaseSaved(true);
+        QVERIFY(s.still->strip()->sendToPrintBox(0, 2));
+        QVERIFY(!s.boxes->boxes().isEmpty(2));
+        QCOMPARE(s.still->strip()->thumbnail(0)->PrintCaption(), QStringLiteral("打印[2]"));
+        QVERIFY(!s.shell->caseSaved());
+        QVERIFY(s.boxes->boxWidget(2)->pixmap().toImage().pixelColor(5, 5).red() > 200);
+
+        Q_EMIT s.boxes->boxWidget(5)->boxDropped(2, 5);
+        QVERIFY(s.boxes->boxes().isEmpty(2));
+        QVERIFY(!s.boxes->boxes().isEmpty(5));
+        QCOMPARE(s.boxes->boxes().reportPictureList(), QStringLiteral("rpt5.jpg"));
+        QCOMPARE(s.boxes->boxWidget(1)->toolTip(), QStringLiteral("  请拖放图片到图片盒内，图片1-6将被打印到报告中！"));
+    }
+
+    // The boxes move onto the report page and back with the page switch.
+    void boxesFollowThePageSwitch()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        NewPatientPage *page = s.shell->newPatientPage();
+        for (int b = 1; b <= 6; ++b)
+            QVERIFY(isInside(s.boxes->boxWidget(b), page->printBox(b - 1)));
+        Q_EMIT s.shell->events().reportPageToggled(true);
+        for (int b = 1; b <= 6; ++b)
+            QVERIFY(isInside(s.boxes->boxWidget(b), s.shell->reportPage()));
+        QCOMPARE(s.boxes->boxWidget(3)->parentWidget()->property("title").toString(), QStringLiteral("图片[ 3 ]"));
+        Q_EMIT s.shell->events().reportPageToggled(false);
+        for (int b = 1; b <= 6; ++b)
+            QVERIFY(isInside(s.boxes->boxWidget(b), page->printBox(b - 1)));
+    }
+
+    // Selection, "删除图片", "导出图片" (".jpg" added once), "导入图片".
+    void reportPageButtons()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.boxes->boxes().setPicture(3, flat(Qt::blue));
+        QTest::mouseClick(s.boxes->boxWidget(3), Qt::LeftButton);
+        QCOMPARE(s.boxes->selectedBox(), 3);
+        QVERIFY(s.boxes->boxWidget(3)->isSelected());
+        QVERIFY(!s.boxes->boxWidget(1)->isSelected());
+        QVERIFY(s.boxes->exportSelected(s.dir.filePath(QStringLiteral("out.jpg"))));
+        QVERIFY(QFileInfo::exists(s.dir.filePath(QStringLiteral("out.jpg"))));
+        QVERIFY(s.boxes->exportSelected(s.dir.filePath(QStringLiteral("plain"))));
+        QVERIFY(QFileInfo::exists(s.dir.filePath(QStringLiteral("plain.jpg"))));
+        s.boxes->deleteSelected();
+        QVERIFY(s.boxes->boxes().isEmpty(3));
+        QVERIFY(s.boxes->importIntoSelected(s.dir.filePath(QStringLiteral("out.jpg"))));
+        QVERIFY(!s.boxes->boxes().isEmpty(3));
+    }
+
+    // The whole path: boxes saved with the case, the preview of the saved
+    // row, "打印" into a PDF, the page picture and the print record.
+    void previewAndPrint()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.setColumn(QStringLiteral("jinchasuojian"), QStringLiteral("肝脏大小形态正常。"));
+        s.boxes->boxes().setPicture(1, flat(Qt::red));
+        s.boxes->boxes().setPicture(2, flat(Qt::green));
+        const QString folder = s.caseFolder();
+        s.printing->setSaveBeforePrint([&] { return s.boxes->boxes().save(folder, false); });
+        int afterCalls = 0;
+        s.printing->setAfterPrint([&](const PrintRequest &r, const PrintReceipt &receipt) {
+            ++afterCalls;
+            QCOMPARE(r.caseId, s.caseId());
+            QVERIFY(QFileInfo(receipt.pagePicture).size() > 0);
+        });
+
+        s.shell->command(QStringLiteral("打印预览"))->trigger();
+        ReportPreviewWindow *preview = s.printing->preview();
+        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(preview->windowTitle(), QStringLiteral("报告预览"));
+        QCOMPARE(preview->report().contract.pictureCount, 2);
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("rpt2.jpg"))));
+
+        const double zoom = preview->pages()->zoom();
+        preview->action(QStringLiteral("放大"))->trigger();
+        QCOMPARE(preview->pages()->zoom(), zoom + 0.1);
+        preview->action(QStringLiteral("100%"))->trigger();
+        QCOMPARE(preview->pages()->zoom(), 1.0);
+
+        QPointer<ReportPreviewWindow> guard(preview);
+        preview->action(QStringLiteral("打印"))->trigger();
+        QVERIFY2(s.prompt.warnings.isEmpty(), qPrintable(s.prompt.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(afterCalls, 1);
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 1);
+        QCOMPARE(s.column(QStringLiteral("ReportState")).toInt(), 1);
+        QVERIFY(QFileInfo(QDir(folder).filePath(QStringLiteral("PrtFmt.jpg"))).size() > 0);
+        QVERIFY(s.shell->caseSaved());
+        QTRY_VERIFY(!guard);
+
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (pdftoppm.isEmpty())
+            return;
+        QProcess p;
+        p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                           s.dir.filePath(QStringLiteral("paper.pdf")), s.dir.filePath(QStringLiteral("paper"))});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(!QImage(s.dir.filePath(QStringLiteral("paper-1.png"))).isNull());
+    }
+
+    // Refusals: no right to print, a format that does not exist, an unnamed patient.
+    void refusals()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+
+        s.setColumn(QStringLiteral("rep_format"), QStringLiteral("b5.fr3"));
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("报告格式文件不存在,请确保报告格式正确!"));
+        s.setColumn(QStringLiteral("rep_format"), QStringLiteral("a4.fr3"));
+
+        s.user.set(Right::EnablePrintNoName, false);
+        s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(s.prompt.warnings.value(1),
+                 QStringLiteral("请输入正确的病人姓名！\"未命名\"的病人，系统自动放弃打印!"));
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+
+        s.setColumn(QStringLiteral("baogaoriqi"), QDateTime::currentDateTime().addDays(-8));
+        s.user.set(Right::CanPrintAfter7Day, false);
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(s.prompt.warnings.value(2), QStringLiteral("打印时间,距检查时已超过七天,禁止打印"));
+        s.user.set(Right::CanPrintAfter7Day, true);
+
+        s.user.set(Right::PrinttoPaper, false);
+        QVERIFY(s.printing->openPreview());
+        s.printing->printFromPreview();
+        QCOMPARE(s.prompt.warnings.value(3), QStringLiteral("    您没有权限来执行此操作！"));
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
+    }
+
+    // "修改报告单格式": the default format, the shipped templates restored,
+    // the switches stored at once; the next preview uses the new default.
+    void formatWindow()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("rep_format"), QString());
+        s.user.set(Right::SysSetup, false);
+        QVERIFY(!s.printing->openFormatWindow());
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("    您没有权限来执行此操作！"));
+        s.prompt.warnings.clear();
+        s.user.set(Right::SysSetup, true);
+
+        ReportFormatWindow *w = s.printing->openFormatWindow();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("修改报告单格式"));
+        QCOMPARE(w->formatList()->count(), 2);
+        QCOMPARE(w->defaultLabel()->text(), QStringLiteral("默认的报告格式:a4.rptml"));
+        QVERIFY(!w->button(QStringLiteral("修改报告单"))->isEnabled());
+        w->formatList()->setCurrentRow(1);
+        w->button(QStringLiteral("设为默认的报告格式"))->click();
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("设置:a5-landscape.rptml 为默认的报告格式成功!"));
+        ConfigStore reread;
+        QVERIFY(reread.loadFromFile(s.dir.filePath(QStringLiteral("config.xml"))));
+        QCOMPARE(reread.readString(QStringLiteral("/config/Print"), QStringLiteral("DefaultRptFmt"), QString()),
+                 QStringLiteral("a5-landscape.rptml"));
+        w->tick(QStringLiteral("打印时显示打印对话框"))->setChecked(true);
+        QVERIFY(reread.loadFromFile(s.dir.filePath(QStringLiteral("config.xml"))));
+        QVERIFY(reread.readBool(QStringLiteral("/config/Print"), QStringLiteral("showprintdialog"), false));
+
+        const QString a4 = s.dir.filePath(QStringLiteral("reportformat/a4.rptml"));
+        QFile broken(a4);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("broken");
+        broken.close();
+        w->button(QStringLiteral("恢复默认的报告格式"))->click();
+        QVERIFY(ReportTemplate::load(a4));
+        w->close();
+
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('|'))));
+        QVERIFY(preview->report().pages.landscape);
+        QCOMPARE(preview->report().pages.paper, QStringLiteral("A5"));
+        preview->close();
+
+        s.user.set(Right::EditOtherReport, false);
+        ReportFormatWindow *limited = s.printing->openFormatWindow();
+        QVERIFY(limited);
+        QVERIFY(!limited->button(QStringLiteral("设为默认的报告格式"))->isEnabled());
+        QVERIFY(limited->button(QStringLiteral("恢复默认的报告格式"))->isHidden());
+    }
+
+    void safeExportNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("date and name") << "2026-12-14 10:30:00张三"
+                                       << "2026-12-14 10_30_00张三";
+        QTest::newRow("every forbidden character") << "a/b\\c:d*e?f\"g<h>i|j"
+                                                   << "a_b_c_d_e_f_g_h_i_j";
+        QTest::newRow("control characters") << QStringLiteral("a\tb\nc") << "a_b_c";
+    }
+    void safeExportNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(ReportPreviewWindow::safeFileName(name), safe);
+    }
+};
+
+QTEST_MAIN(TestOutputUi)
+#include "tst_output_ui.moc"
