@@ -125,7 +125,7 @@ int runRoom(const QStringList &args)
     QueueStore store(db);
     // The control's read-then-update gets the few milliseconds a station on
     // a busy network would leave between the two.
-    store.setNonAtomicClaimsForTesting(args.contains(QStringLiteral("--non-atomic")), 20);
+    store.setNonAtomicClaimsForTesting(args.contains(QStringLiteral("--non-atomic")), 200);
     QuietAnnouncer announcer;
     QueueCalling calling(store, announcer);
     const Result<QueueRoom> me = store.roomOfStation(stationOf(room));
