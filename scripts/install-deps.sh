@@ -13,7 +13,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   # FTP, spreadsheets, hot keys
-  libcurl4-openssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
+  libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
   # fonts
   fonts-noto-cjk fontconfig
   # test peers and display

@@ -16,6 +16,7 @@
 #include "core/AppLog.h"
 #include "output/ui/PrintBoxesModule.h"
 #include "output/ui/ReportPrintModule.h"
+#include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -277,6 +278,7 @@ int runWorkstation(int argc, char *argv[])
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
     mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
     mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
+    mainWindow->addModule(std::make_unique<AnnouncementsModule>());
     mainWindow->addModule(std::make_unique<QueueModule>(dm, userModule->user(), *casesModule));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();

@@ -69,7 +69,7 @@ public:
     QComboBox *reportTitleBox() const { return m_reportTitleCbx; }
     QComboBox *statusReportTitleBox() const { return m_reportTitleCbxStatus; }
     QComboBox *reportFormatBox() const { return m_rptFmt; }
-    QLabel *screenStatePane() const { return m_screenState; }
+    QLabel *screenStatePane() const override { return m_screenState; }
     QLabel *userPane() const override { return m_userPane; }
     QLabel *workRoomPane() const { return m_workRoomPane; }
     QLabel *lockPane() const override { return m_lockPane; }

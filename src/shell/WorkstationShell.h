@@ -63,6 +63,8 @@ public:
     virtual QLabel *userPane() const = 0;
     virtual QLabel *lockPane() const = 0;
     virtual QLabel *imageCountPane() const = 0;
+    // The calling system's state ("禁用叫号系统", "已联接到叫号屏").
+    virtual QLabel *screenStatePane() const = 0;
     // Status bitmaps in load order: "红采.bmp", "灰采.bmp", "红写.bmp", "灰写.bmp".
     virtual const QPixmap &statusBitmap(int index) const = 0;
 

@@ -1,9 +1,9 @@
 #include "users/PasswordHash.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace usws {
 
@@ -13,10 +13,22 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 constexpr int kMaxIterations = 10'000'000;
 
+// OpenSSL's PBKDF2 is several times faster than a generic HMAC loop, which
+// buys the higher round count at the same login time.
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              kKeyBytes);
+    const QByteArray pw = password.toUtf8();
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(
+        pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+        iterations, EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char *>(key.data()));
+    return ok == 1 ? key : QByteArray();
+}
+
+int iterationsOf(const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    return parts.size() == 4 ? parts.at(1).toInt() : 0;
 }
 } // namespace
 
@@ -29,6 +41,11 @@ QString PasswordHash::hash(const QString &password, int iterations)
         .arg(kPrefix)
         .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+bool PasswordHash::needsRehash(const QString &stored, int iterations)
+{
+    return !stored.isEmpty() && (!isHash(stored) || iterationsOf(stored) < iterations);
 }
 
 bool PasswordHash::isHash(const QString &stored)
@@ -66,7 +83,8 @@ PasswordHash::Match PasswordHash::verify(const QString &password, const QString 
     const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
     if (salt.isEmpty() || expected.size() != kKeyBytes)
         return Match::No;
-    return constantTimeEquals(derive(password, salt, iterations), expected) ? Match::Yes : Match::No;
+    const QByteArray derived = derive(password, salt, iterations);
+    return !derived.isEmpty() && constantTimeEquals(derived, expected) ? Match::Yes : Match::No;
 }
 
 } // namespace usws

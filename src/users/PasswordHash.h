@@ -12,7 +12,9 @@ namespace usws {
 class PasswordHash
 {
 public:
-    static constexpr int DefaultIterations = 310000;
+    // New hashes; older ones with fewer rounds still verify and are replaced
+    // at the next successful check (see needsRehash).
+    static constexpr int DefaultIterations = 600000;
 
     static QString hash(const QString &password, int iterations = DefaultIterations);
 
@@ -21,6 +23,9 @@ public:
     // password that was never set cannot be used.
     static Match verify(const QString &password, const QString &stored);
     static bool isHash(const QString &stored);
+    // A stored value that should be replaced after it matched: clear text,
+    // or a hash with fewer rounds than `iterations`.
+    static bool needsRehash(const QString &stored, int iterations = DefaultIterations);
 
     // Compares without stopping at the first difference.
     static bool constantTimeEquals(const QByteArray &a, const QByteArray &b);

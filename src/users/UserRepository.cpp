@@ -140,11 +140,11 @@ Status UserRepository::verify(const QString &staffText, const QString &name, con
     const PasswordHash::Match match = PasswordHash::verify(password, s.value().password);
     if (!s.value().found || s.value().name != name.trimmed() || match == PasswordHash::Match::No)
         return Status::failure(wrongPasswordText());
-    if (match == PasswordHash::Match::YesLegacy) {
+    if (PasswordHash::needsRehash(s.value().password, m_iterations)) {
         const Status stored = storeHash(*staff, QStringLiteral("密码"), s.value().password, password);
         if (!stored)
             appLog(kLoginTitle,
-                   QStringLiteral("cannot replace clear-text password of 工号=%1: %2").arg(*staff).arg(stored.error()));
+                   QStringLiteral("cannot replace the stored password of 工号=%1: %2").arg(*staff).arg(stored.error()));
     }
     return {};
 }
@@ -233,7 +233,7 @@ Result<bool> UserRepository::authorise(int staffNumber, const QString &typed)
         appLog(QStringLiteral("报告修改授权"), QStringLiteral("管理密码错误 工号=%1").arg(staffNumber));
         return false;
     }
-    if (match == PasswordHash::Match::YesLegacy)
+    if (PasswordHash::needsRehash(s.value().management, m_iterations))
         storeHash(staffNumber, QStringLiteral("SecondPwd"), s.value().management, typed);
     return true;
 }

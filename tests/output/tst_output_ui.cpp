@@ -331,6 +331,65 @@ private Q_SLOTS:
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
     }
 
+    // "直接打印" prints without leaving a preview; closing a preview without
+    // printing records nothing; a holder of B_EnablePrintNoName may print an
+    // unnamed case after the warning.
+    void directPrintAndUnnamed()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QCOMPARE(s.prompt.warnings, QStringList{QStringLiteral("姓名可能为\"未命名\"!")});
+        QPointer<ReportPreviewWindow> closing(preview);
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QTRY_VERIFY(!closing);
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
+
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.shell->command(QStringLiteral("直接打印"))->trigger();
+        QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 1);
+        QTRY_VERIFY(!s.printing->preview());
+        QVERIFY(QFileInfo(s.dir.filePath(QStringLiteral("paper.pdf"))).size() > 0);
+    }
+
+    // The page editor: a double-clicked text is edited for this print only,
+    // with the right B_EditReportOnPrintView.
+    void pageEditor()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
+        s.setColumn(QStringLiteral("jinchasuojian"), QStringLiteral("肝脏大小形态正常。"));
+        s.printing->setTextAsker(
+            [](const QString &current) { return std::optional<QString>(current + QStringLiteral("[注]补充")); });
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QPointF at;
+        for (const PageItem &item : preview->report().pages.pages[0].items)
+            if (item.object == QLatin1String("dbjinchasuojian") && item.kind == PageItem::Kind::TextLine)
+                at = item.rect.center();
+        QCOMPARE(preview->objectAt(0, at), QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(preview->objectAt(0, QPointF(1, 1)), QString());
+
+        s.user.set(Right::EditReportOnPrintView, false);
+        s.printing->editObject(QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("非管理员用户，没有权限打印前编辑报告!"));
+        QCOMPARE(preview->objectText(QStringLiteral("dbjinchasuojian")), QStringLiteral("肝脏大小形态正常。"));
+
+        s.user.set(Right::EditReportOnPrintView, true);
+        s.printing->editObject(QStringLiteral("dbjinchasuojian"));
+        QCOMPARE(preview->objectText(QStringLiteral("dbjinchasuojian")), QStringLiteral("肝脏大小形态正常。[注]补充"));
+        QString printed;
+        for (const PageItem &item : preview->report().pages.pages[0].items)
+            if (item.object == QLatin1String("dbjinchasuojian"))
+                for (const TextRun &run : item.runs)
+                    printed += run.text;
+        QCOMPARE(printed, QStringLiteral("肝脏大小形态正常。[注]补充"));
+        preview->close();
+    }
+
     // "修改报告单格式": the default format, the shipped templates restored,
     // the switches stored at once; the next preview uses the new default.
     void formatWindow()

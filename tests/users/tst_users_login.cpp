@@ -207,10 +207,29 @@ private Q_SLOTS:
             production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'pw"));
         QVERIFY2(first, qPrintable(first.error()));
         const QString hashed = fx.stored(7, QStringLiteral("密码"));
-        QVERIFY2(hashed.startsWith(QStringLiteral("pbkdf2-sha256$310000$")), qPrintable(hashed));
+        QVERIFY2(hashed.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(hashed));
         QVERIFY(!hashed.contains(QStringLiteral("old'pw")));
         QVERIFY(production.login(QStringLiteral("7"), QStringLiteral("老用户"), QStringLiteral("old'pw")));
         QCOMPARE(fx.stored(7, QStringLiteral("密码")), hashed);
+    }
+
+    void olderHashesAreRaisedToTheCurrentRoundsAtLogin()
+    {
+        UsersFixture fx(m_engine);
+        USWS_REQUIRE_USERS(fx);
+        fx.addUser(8, QStringLiteral("旧哈希"), QString(), {Right::EditReport});
+        const QString old = PasswordHash::hash(QStringLiteral("pw-8"), kFastIterations);
+        QVERIFY(fx.db->execAffected(QStringLiteral("UPDATE csdoctor SET 密码 = ? WHERE 工号 = 8"), {old}));
+        QVERIFY(PasswordHash::needsRehash(old));
+        UserRepository production(*fx.db);
+        QVERIFY(!production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-9")));
+        QCOMPARE(fx.stored(8, QStringLiteral("密码")), old); // a failed login changes nothing
+        QVERIFY(production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-8")));
+        const QString raised = fx.stored(8, QStringLiteral("密码"));
+        QVERIFY2(raised.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(raised));
+        QVERIFY(!PasswordHash::needsRehash(raised));
+        QVERIFY(production.login(QStringLiteral("8"), QStringLiteral("旧哈希"), QStringLiteral("pw-8")));
+        QCOMPARE(fx.stored(8, QStringLiteral("密码")), raised);
     }
 
     void managementPassword_data()
@@ -465,6 +484,12 @@ private Q_SLOTS:
                                            << "x" << int(PasswordHash::Match::No);
         QTest::newRow("broken hash") << "pbkdf2-sha256$10"
                                      << "pbkdf2-sha256$10" << int(PasswordHash::Match::No);
+        // The published PBKDF2-HMAC-SHA256 vector ("password", "salt", 4096 rounds).
+        QTest::newRow("known vector") << "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="
+                                      << "password" << int(PasswordHash::Match::Yes);
+        QTest::newRow("known vector, wrong")
+            << "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="
+            << "Password" << int(PasswordHash::Match::No);
         QTest::newRow("legacy right") << "plain"
                                       << "plain" << int(PasswordHash::Match::YesLegacy);
         QTest::newRow("legacy prefix only") << "plain"

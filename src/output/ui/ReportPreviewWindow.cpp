@@ -1,6 +1,7 @@
 #include "ReportPreviewWindow.h"
 
 #include "PreviewPageView.h"
+#include "output/ReportFields.h"
 #include "output/ReportPainter.h"
 
 #include <QAction>
@@ -35,6 +36,11 @@ ReportPreviewWindow::ReportPreviewWindow(CaseReport report, QWidget *parent)
     m_scroll->setWidget(m_view);
     layout->addWidget(m_scroll);
     buildToolBar();
+    connect(m_view, &PreviewPageView::pageDoubleClicked, this, [this](int page, QPointF at) {
+        const QString name = objectAt(page, at);
+        if (!name.isEmpty() && onEditObject)
+            onEditObject(name);
+    });
     resize(900, 1000);
 }
 
@@ -142,6 +148,54 @@ void ReportPreviewWindow::setReportFontSize(int size)
         m_report.relayout();
         m_view->setReport(m_report.pages);
     }
+}
+
+QString ReportPreviewWindow::objectAt(int page, QPointF unitPos) const
+{
+    if (page < 0 || page >= m_report.pages.pages.size())
+        return {};
+    for (const PageItem &item : m_report.pages.pages.at(page).items) {
+        if (item.kind != PageItem::Kind::TextLine || !item.rect.contains(unitPos))
+            continue;
+        const ReportObject *o = m_report.bound.findObject(item.object);
+        if (o && (o->kind == ObjectKind::Text || o->kind == ObjectKind::Rich))
+            return item.object;
+    }
+    return {};
+}
+
+QString ReportPreviewWindow::objectText(const QString &objectName) const
+{
+    const ReportObject *o = m_report.bound.findObject(objectName);
+    if (!o)
+        return {};
+    ReportFields fields;
+    fields.setDataset(QStringLiteral("db"), m_report.caseRow);
+    fields.printTime = m_report.printTime;
+    fields.pictures = m_report.contract.pictureCount;
+    if (o->kind == ObjectKind::Text)
+        return fields.expand(o->content);
+    const QString source = fields.expand(o->source);
+    return source.trimmed().isEmpty() ? fields.expand(o->fallback) : source;
+}
+
+bool ReportPreviewWindow::replaceObjectText(const QString &objectName, const QString &text)
+{
+    ReportObject *o = m_report.bound.findObject(objectName);
+    if (!o || (o->kind != ObjectKind::Text && o->kind != ObjectKind::Rich))
+        return false;
+    // The edited text is taken literally: a "[" the user typed starts no field.
+    QString literal = text;
+    literal.replace(QLatin1Char('['), QStringLiteral("[["));
+    if (o->kind == ObjectKind::Text) {
+        o->content = literal;
+    } else {
+        o->source = literal;
+        o->fallback.clear();
+    }
+    m_report.relayout();
+    m_view->setReport(m_report.pages);
+    return true;
 }
 
 QString ReportPreviewWindow::safeFileName(const QString &name)

@@ -37,6 +37,13 @@ public:
     // Sets the report font size of "MemoSJ" and lays the page out again.
     void setReportFontSize(int size);
 
+    // The template object whose text is printed at `unitPos` of `page`, or "".
+    QString objectAt(int page, QPointF unitPos) const;
+    // The page editor: replaces the printed text of one text or rich object
+    // for this print only and lays the report out again.
+    bool replaceObjectText(const QString &objectName, const QString &text);
+    QString objectText(const QString &objectName) const;
+
     // The export base name with every character a file name cannot hold
     // ("/\:*?"<>|" and control characters) turned into "_".
     static QString safeFileName(const QString &name);
@@ -48,6 +55,7 @@ public:
     std::function<void(int)> onFontSizeSaved; // stores "ReportFontSize"
     std::function<void()> onClose;            // re-applies the after-print lock
     std::function<void(const QString &)> onError;
+    std::function<void(const QString &objectName)> onEditObject; // double-click on a text
 
 Q_SIGNALS:
     void closed();

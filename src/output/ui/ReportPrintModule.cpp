@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -235,6 +236,7 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         params.save();
     };
     window->onError = [this](const QString &text) { warn(QStringLiteral("导出"), text); };
+    window->onEditObject = [this](const QString &name) { editObject(name); };
     m_preview = window;
     window->show();
     return window;
@@ -292,6 +294,37 @@ void ReportPrintModule::printFromPreview()
         if (QAction *newCase = m_shell->command(QStringLiteral("新病例(采集+写报告)")); newCase && newCase->isEnabled())
             newCase->trigger();
     }
+}
+
+QString ReportPrintModule::noEditRightText()
+{
+    return QStringLiteral("非管理员用户，没有权限打印前编辑报告!");
+}
+
+void ReportPrintModule::editObject(const QString &objectName)
+{
+    if (!m_preview)
+        return;
+    if (!checkRight(m_user, Right::EditReportOnPrintView, QStringLiteral("打印前编辑报告"))) {
+        warn(noRightCaption(), noEditRightText());
+        return;
+    }
+    const QString before = m_preview->objectText(objectName);
+    std::optional<QString> after;
+    if (m_askText) {
+        after = m_askText(before);
+    } else if (qEnvironmentVariableIntValue("USWS_UNATTENDED") != 1) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getMultiLineText(m_preview, QStringLiteral("报告预览"), objectName, before, &ok);
+        if (ok)
+            after = text;
+    }
+    if (!after || *after == before)
+        return;
+    if (m_preview->replaceObjectText(objectName, *after))
+        appLog(QStringLiteral("打印前编辑报告"),
+               QStringLiteral("病例:%1 对象:%2 原文:%3 新文:%4").arg(m_request.csid, objectName, before, *after));
 }
 
 void ReportPrintModule::directPrint()

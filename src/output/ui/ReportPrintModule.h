@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 
@@ -61,6 +62,15 @@ public:
     // "修改报告格式": the format window, or nullptr without B_SysSetup.
     ReportFormatWindow *openFormatWindow();
 
+    // The page editor on one object of the open preview (double-click).
+    void editObject(const QString &objectName);
+    // Asks for the new text of an object; a test may answer instead of a dialog.
+    void setTextAsker(std::function<std::optional<QString>(const QString &current)> asker)
+    {
+        m_askText = std::move(asker);
+    }
+    static QString noEditRightText();
+
     QString currentFormat() const;
     static QString noCaseText();
     static QString tooOldText();
@@ -82,6 +92,7 @@ private:
     std::function<Status()> m_save;
     std::function<void(const PrintRequest &, const PrintReceipt &)> m_after;
     std::function<std::unique_ptr<ReportPrinter>(bool)> m_printerFactory;
+    std::function<std::optional<QString>(const QString &)> m_askText;
     PrintRequest m_request;
     bool m_saved = false;
     bool m_printing = false;

@@ -45,6 +45,7 @@ public:
         m_user = new QLabel(m_status);
         m_lock = new QLabel(m_status);
         m_count = new QLabel(m_status);
+        m_screenState = new QLabel(m_status);
         m_status->addWidget(m_user);
         m_status->addWidget(m_lock);
         m_status->addWidget(m_count);
@@ -112,6 +113,7 @@ public:
     QLabel *userPane() const override { return m_user; }
     QLabel *lockPane() const override { return m_lock; }
     QLabel *imageCountPane() const override { return m_count; }
+    QLabel *screenStatePane() const override { return m_screenState; }
     const QPixmap &statusBitmap(int index) const override { return m_bitmaps[index]; }
     RightPanel *rightPanel() const override { return m_right; }
     NewPatientPage *newPatientPage() const override { return m_newPatient; }
@@ -134,6 +136,7 @@ private:
     QLabel *m_user = nullptr;
     QLabel *m_lock = nullptr;
     QLabel *m_count = nullptr;
+    QLabel *m_screenState = nullptr;
     QString m_caption;
     int m_casePagesEnabled = 0;
 };

@@ -58,16 +58,20 @@ void TriggersModule::onCreate(WorkstationShell &shell)
     m_footSwitch = std::make_unique<FootSwitch>(m_makeLines(), gates);
     m_joystick = std::make_unique<JoystickPoller>(m_makeJoystick());
 
-    auto *caption = new QLabel(QStringLiteral("脚踏开关:"), shell.statusBar());
-    m_lamp = new QLabel(shell.statusBar());
-    m_lamp->setObjectName(QStringLiteral("footSwitchLamp"));
-    m_lamp->setFixedSize(12, 12);
-    shell.statusBar()->addPermanentWidget(caption);
-    shell.statusBar()->addPermanentWidget(m_lamp);
+    // The main window keeps a lamp beside "脚踏开关:"; a shell without one
+    // gets its own.
+    m_lamp = shell.statusBar()->findChild<QLabel *>(QStringLiteral("FootSwitchLamp"));
+    if (!m_lamp) {
+        shell.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("脚踏开关:"), shell.statusBar()));
+        m_lamp = new QLabel(shell.statusBar());
+        m_lamp->setObjectName(QStringLiteral("FootSwitchLamp"));
+        m_lamp->setFixedSize(12, 12);
+        shell.statusBar()->addPermanentWidget(m_lamp);
+    }
     QObject::connect(m_footSwitch.get(), &FootSwitch::lampChanged, m_lamp, [lamp = m_lamp](bool lit) {
         lamp->setProperty("lit", lit);
-        lamp->setStyleSheet(lit ? QStringLiteral("background:#00c000;border-radius:6px")
-                                : QStringLiteral("background:#606060;border-radius:6px"));
+        lamp->setStyleSheet(lit ? QStringLiteral("background: #00c000; border-radius: 6px;")
+                                : QStringLiteral("background: gray; border-radius: 6px;"));
     });
     Q_EMIT m_footSwitch->lampChanged(false);
     QObject::connect(m_footSwitch.get(), &FootSwitch::refused, m_lamp,
