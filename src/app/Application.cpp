@@ -278,8 +278,12 @@ int runWorkstation(int argc, char *argv[])
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
     mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
     mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
-    mainWindow->addModule(std::make_unique<AnnouncementsModule>());
-    mainWindow->addModule(std::make_unique<QueueModule>(dm, userModule->user(), *casesModule));
+    auto announcements = std::make_unique<AnnouncementsModule>();
+    AnnouncementsModule *announcementsModule = announcements.get();
+    mainWindow->addModule(std::move(announcements));
+    auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
+    queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    mainWindow->addModule(std::move(queue));
     mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow->createModules();
 

@@ -46,6 +46,14 @@ QueueModule::~QueueModule()
     delete m_window;
 }
 
+CallAnnouncer &QueueModule::announcer()
+{
+    if (m_announcerSource)
+        if (CallAnnouncer *a = m_announcerSource())
+            return *a;
+    return *m_announcer;
+}
+
 void QueueModule::onCreate(WorkstationShell &shell)
 {
     m_shell = &shell;
@@ -81,8 +89,8 @@ void QueueModule::updateScreenState()
     if (!m_shell || !m_shell->statusBar())
         return;
     if (QLabel *pane = m_shell->statusBar()->findChild<QLabel *>(QStringLiteral("ScreenState")))
-        pane->setText(m_announcer->isConnected() ? QStringLiteral("已经连接到叫号系统")
-                                                 : QStringLiteral("未联接到叫号系统！"));
+        pane->setText(announcer().isConnected() ? QStringLiteral("已经连接到叫号系统")
+                                                : QStringLiteral("未联接到叫号系统！"));
 }
 
 void QueueModule::ensureWindow()
@@ -93,10 +101,10 @@ void QueueModule::ensureWindow()
     if (!db)
         return;
     m_store = std::make_unique<QueueStore>(*db);
-    m_calling = std::make_unique<QueueCalling>(*m_store, *m_announcer);
+    m_calling = std::make_unique<QueueCalling>(*m_store, announcer());
     ConfigStore &params = *m_shell->context().params;
     const QString station = m_shell->context().settings.stringValue(keys::WorkRoomName);
-    m_window = new QueueWindow(*m_store, *m_calling, *m_announcer, params, m_shell->prompt(), *m_dialogs, station,
+    m_window = new QueueWindow(*m_store, *m_calling, announcer(), params, m_shell->prompt(), *m_dialogs, station,
                                m_dm.settings().workListExamPartWidth, m_shell->dialogParent());
     QueueWindowHooks hooks;
     hooks.arrive = [this](qint64 zdlid, ArrivalAction action) { arrive(zdlid, action); };

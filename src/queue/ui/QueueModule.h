@@ -60,7 +60,11 @@ public:
     void setCaseSeam(QueueCaseSeam seam) { m_seam = std::move(seam); }
     // Opens the registration list instead when "B_NZHjlstToDengJilst" is on.
     void setRegistrationList(std::function<void()> open) { m_registrationList = std::move(open); }
-    CallAnnouncer &announcer() { return *m_announcer; }
+    // The calls go through the announcer this gives (the calling links of
+    // the room) once it is there; until then, and without a source, through
+    // the announcer given at construction.
+    void setAnnouncerSource(std::function<CallAnnouncer *()> source) { m_announcerSource = std::move(source); }
+    CallAnnouncer &announcer();
 
     // "工作列表": shows the window, or closes it when showing.
     void toggleWindow();
@@ -81,6 +85,7 @@ private:
     const LoggedInUser &m_user;
     CasesModule &m_cases;
     std::unique_ptr<CallAnnouncer> m_announcer;
+    std::function<CallAnnouncer *()> m_announcerSource;
     std::unique_ptr<QueueDialogs> m_dialogs;
     std::unique_ptr<QueueStore> m_store;
     std::unique_ptr<QueueCalling> m_calling;
