@@ -6,13 +6,15 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-queue-seed
+cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-templatetool usws-queue-seed
 
 station=${USWS_DEMO_STATION:-$PWD/demo-station}
 if [ ! -f "$station/config.xml" ]; then
   build/src/usworkstation --init-station "$station"
   # The demonstration database: schema plus invented doctors and pick lists.
   build/src/cases/usws-dbtool init --station "$station" --seed "$station/seed/demo-seed.json"
+  # The template database ("model.udl"): invented disease templates to send.
+  build/src/authoring/templates/usws-templatetool init --station "$station" --seed "$station/seed/demo-templates.json"
   # This morning's queue: invented patients, registered as the front desk would.
   build/src/queue/usws-queue-seed --station "$station"
   # Demonstration accounts (see README): password "demo" + staff number.

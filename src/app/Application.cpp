@@ -6,6 +6,7 @@
 #include "HotkeyModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
+#include "authoring/templates/ui/TemplatesModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
@@ -263,7 +264,17 @@ int runWorkstation(int argc, char *argv[])
     });
     CaptureModule *captureModule = capture.get();
     mainWindow->addModule(std::move(capture));
-    mainWindow->addModule(std::make_unique<ReportEditorsModule>());
+    auto editors = std::make_unique<ReportEditorsModule>();
+    ReportEditorsModule *editorsModule = editors.get();
+    mainWindow->addModule(std::move(editors));
+    auto templates = std::make_unique<TemplatesModule>(
+        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
+                                      editorsModule,
+                                      [userModule] { return userModule->user().B_EnableEditMod(); },
+                                      {}});
+    // A reopened template connection: the tree runs its queries again.
+    QObject::connect(&dm, &StationDatabase::reconnected, mainWindow.get(), [t = templates.get()] { t->reloadTree(); });
+    mainWindow->addModule(std::move(templates));
     QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
                      [form = mainWindow.get()](bool created) {
                          if (created)

@@ -3,6 +3,7 @@
 #include "CaseDesignations.h"
 #include "QueueSchema.h"
 #include "Schema.h"
+#include "TemplateStoreTables.h"
 #include "core/AppLog.h"
 
 #include <QDateTime>
@@ -69,6 +70,7 @@ const QList<Migrations::Step> &Migrations::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
+        {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
     };

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace usws;
@@ -57,6 +58,8 @@ const QString kFull = QStringLiteral("新病例(采集+写报告)");
 const QString kWrite = QStringLiteral("新病例 写报告");
 const QString kCapture = QStringLiteral("新病例 采集图像");
 const QString kKeep = QStringLiteral("新病例（不改变采集+写报告状态）");
+// The standard refusal as the prompts record it: caption, bar, text.
+const QString kRefusal = QStringLiteral("权限管理|    您没有权限来执行此操作！");
 
 // A station on SQLite with the image root mounted in a temporary folder, the
 // main window and the cases module.
@@ -169,9 +172,8 @@ private Q_SLOTS:
         const qint64 id = ws.session().CurrentCaseId;
         const QString csid = ws.session().CurrentCaseNumber;
         QCOMPARE(csid, QStringLiteral("cs-%1-1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-        QCOMPARE(ws.mainWindow->windowTitle(),
-                 CasesModule::captionFor(ws.context.branding.mainFormCaption, QStringLiteral("未命名"), csid,
-                                         QStringLiteral("女"), QStringLiteral("0")));
+        QCOMPARE(ws.mainWindow->windowTitle(), QStringLiteral("超声影像工作站        【姓名】:未命名  【检查号】:") +
+                                                   csid + QStringLiteral("  【性别】:女  【年龄】:0"));
         QVERIFY(QFileInfo(ws.session().folders.ImageFolder).isDir());
         QVERIFY(ws.session().folders.ImageFolder.startsWith(ws.imageRoot + QLatin1Char('/')));
         QCOMPARE(ws.field(id, QStringLiteral("lock")).toInt(), 1);
@@ -260,12 +262,81 @@ private Q_SLOTS:
         Workstation ws(false);
         ws.mainWindow->show();
         QTRY_VERIFY_WITH_TIMEOUT(!ws.prompts->shown.isEmpty(), 10000);
-        QCOMPARE(ws.prompts->shown.first(), noRightCaption() + QLatin1Char('|') + noRightText());
+        QCOMPARE(ws.prompts->shown.first(), kRefusal);
         QCOMPARE(ws.cases(), 0);
         // The number was drawn all the same, and saved.
         ConfigStore reread;
         QVERIFY(reread.loadFromFile(ws.params.fileName()));
         QCOMPARE(CaseNumberRule::load(reread).Counter, 1);
+    }
+
+    // Each guarded command asks for its own right: a user holding every right
+    // but that one is refused and nothing happens; a user holding that right
+    // alone may run it.
+    void eachCommandNeedsItsOwnRight_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("right");
+        for (const QString &c : {kFull, kWrite, kCapture, kKeep, QStringLiteral("新病例")})
+            QTest::newRow(qPrintable(c)) << c << int(Right::DengJi);
+        QTest::newRow("打开当前病人文件夹") << QStringLiteral("打开当前病人文件夹") << int(Right::InAndOut);
+        QTest::newRow("double click on the lock pane") << QStringLiteral("lock pane") << int(Right::InAndOut);
+        QTest::newRow("超声号生成规则") << QStringLiteral("超声号生成规则") << int(Right::SysSetup);
+        QTest::newRow("初始化超声号") << QStringLiteral("初始化超声号") << int(Right::SysSetup);
+    }
+
+    void eachCommandNeedsItsOwnRight()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, right);
+        Workstation ws;
+        QVERIFY(ws.showAndWaitForFirstCase());
+        QVERIFY(ws.run(kFull)); // the counter moves on from 1
+        const auto runCommand = [&ws, &command] {
+            if (command == QLatin1String("lock pane")) {
+                QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
+            } else if (command == QStringLiteral("初始化超声号")) {
+                ws.module->initialiseCaseNumber();
+            } else if (command == QStringLiteral("超声号生成规则")) {
+                // The dialog is modal: close it as soon as it shows.
+                QTimer closer;
+                QObject::connect(&closer, &QTimer::timeout, [&ws] {
+                    for (auto *dialog : ws.mainWindow->findChildren<CaseNumberRuleDialog *>())
+                        if (dialog->isVisible())
+                            dialog->reject();
+                });
+                closer.start(20);
+                ws.module->showRuleDialog();
+            } else {
+                QAction *action = ws.mainWindow->command(command);
+                if (!action)
+                    action = ws.mainWindow->findChild<QAction *>(command);
+                QVERIFY2(action, qPrintable(command));
+                action->trigger();
+            }
+        };
+        const int cases = ws.cases();
+        const int counter = ws.session().rule().Counter;
+        ws.prompts->shown.clear();
+
+        for (Right r : allRights())
+            ws.user.set(r, r != Right(right));
+        runCommand();
+        QCOMPARE(ws.prompts->shown, QStringList{kRefusal});
+        QCOMPARE(ws.cases(), cases);
+        QVERIFY(ws.opened.isEmpty());
+        if (Right(right) == Right::SysSetup)
+            QCOMPARE(ws.session().rule().Counter, counter);
+
+        ws.prompts->shown.clear();
+        for (Right r : allRights())
+            ws.user.set(r, r == Right(right));
+        runCommand();
+        QVERIFY(!ws.prompts->shown.contains(kRefusal));
+        if (Right(right) == Right::DengJi)
+            QCOMPARE(ws.cases(), cases + 1);
+        if (Right(right) == Right::InAndOut)
+            QCOMPARE(ws.opened.size(), 1);
     }
 
     void unsavedCaseQuestion_data()
@@ -323,7 +394,7 @@ private Q_SLOTS:
         open->trigger();
         QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
         QVERIFY(ws.opened.isEmpty());
-        QCOMPARE(ws.prompts->shown.count(noRightCaption() + QLatin1Char('|') + noRightText()), 2);
+        QCOMPARE(ws.prompts->shown.count(kRefusal), 2);
         ws.user.set(Right::InAndOut, true);
         open->trigger();
         QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
@@ -342,7 +413,7 @@ private Q_SLOTS:
         const int counter = ws.session().rule().Counter;
         ws.module->initialiseCaseNumber();
         QCOMPARE(ws.session().rule().Counter, counter);
-        QCOMPARE(ws.prompts->shown, QStringList{noRightCaption() + QLatin1Char('|') + noRightText()});
+        QCOMPARE(ws.prompts->shown, QStringList{kRefusal});
         ws.module->showRuleDialog();
         QCOMPARE(ws.prompts->shown.size(), 2);
         ws.user.set(Right::SysSetup, true);

@@ -505,7 +505,7 @@ private Q_SLOTS:
         StorageRoots none;
         const Result<NewCaseOutcome> made = service.create(request(NewCaseKind::Full), service.drawCounter(), none);
         QVERIFY(!made);
-        QCOMPARE(made.error(), NewCaseService::emptyRootText());
+        QCOMPARE(made.error(), QStringLiteral("存储路径设置为空，请重新设置\r新病例没有创建！"));
         QCOMPARE(countRows(*st.db, QStringLiteral("SELECT COUNT(*) FROM patient")), 0);
         QCOMPARE(rule.Counter, 1);
     }

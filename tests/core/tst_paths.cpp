@@ -68,6 +68,11 @@ void TstPaths::storedPaths_data()
     QTest::newRow("parent step") << "2026\\..\\..\\etc" << false << "";
     QTest::newRow("posix absolute") << "/etc/passwd" << false << "";
     QTest::newRow("dots inside a name are fine") << "a..b\\c" << true << "a..b/c";
+    // The root is "images"; "sibling" inside it links to "images-evil" beside it,
+    // whose path starts with the root's own.
+    QTest::newRow("link into a sibling named like the root") << "sibling\\x.jpg" << false << "";
+    QTest::newRow("link to a sibling named like the root") << "sibling" << false << "";
+    QTest::newRow("link to a folder inside the root") << "inner\\x.jpg" << true << "inner/x.jpg";
 }
 
 void TstPaths::storedPaths()
@@ -75,12 +80,18 @@ void TstPaths::storedPaths()
     QFETCH(QString, stored);
     QFETCH(bool, accepted);
     QFETCH(QString, relative);
-    QTemporaryDir root;
-    PathMapper mapper(root.path());
+    QTemporaryDir base;
+    const QDir dir(base.path());
+    QVERIFY(dir.mkpath(QStringLiteral("images/2026")));
+    QVERIFY(dir.mkpath(QStringLiteral("images-evil")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("images-evil")), dir.filePath(QStringLiteral("images/sibling"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("images/2026")), dir.filePath(QStringLiteral("images/inner"))));
+    const QString root = dir.filePath(QStringLiteral("images"));
+    PathMapper mapper(root);
     const Result<QString> local = mapper.toLocal(stored);
     QCOMPARE(local.ok(), accepted);
     if (accepted)
-        QCOMPARE(local.value(), QDir(root.path()).filePath(relative));
+        QCOMPARE(local.value(), QDir(root).filePath(relative));
 }
 
 void TstPaths::symlinkOutOfRootIsRefused()
@@ -100,6 +111,8 @@ void TstPaths::toStored()
     PathMapper mapper(root.path());
     QCOMPARE(mapper.toStored(root.path() + QStringLiteral("/2026/12/cs-1")).value(), QStringLiteral("2026\\12\\cs-1"));
     QVERIFY(!mapper.toStored(QStringLiteral("/tmp")).ok());
+    // A sibling whose name starts with the root's is outside it.
+    QVERIFY(!mapper.toStored(root.path() + QStringLiteral("-evil/x.jpg")).ok());
 }
 
 QTEST_GUILESS_MAIN(TstPaths)

@@ -277,7 +277,7 @@ private Q_SLOTS:
         // Own name and password with somebody else's number.
         const Status other = fx.users->changePassword(QStringLiteral("2"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                                       QStringLiteral("new"));
-        QCOMPARE(other.error(), UserRepository::changeNeedsLoginText());
+        QCOMPARE(other.error(), QStringLiteral("请先输入正的用户和密码后再点修密码"));
         QCOMPARE(fx.stored(2, QStringLiteral("密码")), before);
         QVERIFY(fx.users->changePassword(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                          QStringLiteral("x' WHERE 1=1 --")));
@@ -494,6 +494,10 @@ private Q_SLOTS:
                                       << "plain" << int(PasswordHash::Match::YesLegacy);
         QTest::newRow("legacy prefix only") << "plain"
                                             << "plai" << int(PasswordHash::Match::No);
+        QTest::newRow("legacy, first letter differs") << "plain"
+                                                      << "Xlain" << int(PasswordHash::Match::No);
+        QTest::newRow("legacy, middle letter differs") << "plain"
+                                                       << "plXin" << int(PasswordHash::Match::No);
         QTest::newRow("empty stored") << ""
                                       << "" << int(PasswordHash::Match::No);
     }
@@ -504,6 +508,35 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, match);
         QCOMPARE(int(PasswordHash::verify(typed, stored)), match);
+    }
+
+    // Every byte must count, whatever its position: a compare that keeps only
+    // the last difference would let a wrong password through.
+    void constantTimeEquals_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("equal") << QByteArray("secret") << QByteArray("secret") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+        QTest::newRow("first byte differs") << QByteArray("secret") << QByteArray("Xecret") << false;
+        QTest::newRow("middle byte differs") << QByteArray("secret") << QByteArray("seXret") << false;
+        QTest::newRow("last byte differs") << QByteArray("secret") << QByteArray("secreX") << false;
+        QTest::newRow("first and last differ") << QByteArray("secret") << QByteArray("XecreX") << false;
+        QTest::newRow("shorter") << QByteArray("secret") << QByteArray("secre") << false;
+        QTest::newRow("longer") << QByteArray("secret") << QByteArray("secrett") << false;
+        QTest::newRow("one empty") << QByteArray() << QByteArray("s") << false;
+        QTest::newRow("zero bytes appended") << QByteArray("ab") << QByteArray("ab\0", 3) << false;
+        QTest::newRow("high bytes") << QByteArray("\xff\x80") << QByteArray("\x7f\x80") << false;
+    }
+
+    void constantTimeEquals()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(a, b), equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(b, a), equal);
     }
 
     void saltsDiffer()

@@ -289,7 +289,10 @@ private Q_SLOTS:
         form.passwordEdit()->setText(QStringLiteral("p1"));
         form.repeatEdit()->setText(QStringLiteral("p1"));
         form.registerClicked();
-        QCOMPARE(prompts.shown.last(), QStringLiteral("提示|") + UserRepository::registeredText());
+        QCOMPARE(prompts.shown.last(),
+                 QStringLiteral(
+                     "提示|注册成功，请退出程序后重新登录!!\r\n新用户还没有角色，所有权限均未开通，请管理员分配角色后"
+                     "再使用。\r\n"));
         QVERIFY(prompts.shown.last().contains(QStringLiteral("权限")));
     }
 

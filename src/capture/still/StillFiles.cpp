@@ -79,8 +79,10 @@ Result<QByteArray> encodeJpeg(const QImage &image, int quality)
 }
 
 Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
-                                const std::function<QString(int attempt)> &nameFor)
+                                const std::function<QString(int attempt)> &nameFor, LinkStep link)
 {
+    if (!link)
+        link = &::link;
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return Result<QString>::failure(QStringLiteral("无法创建目录 %1").arg(folder));
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".still-XXXXXX")));
@@ -92,7 +94,7 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const QString target = QDir(folder).filePath(nameFor(attempt));
-        if (::link(tempName.constData(), QFile::encodeName(target).constData()) == 0)
+        if (link(tempName.constData(), QFile::encodeName(target).constData()) == 0)
             return target;
         if (errno == EEXIST)
             continue;

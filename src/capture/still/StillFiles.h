@@ -47,12 +47,19 @@ QImage thumbnailOf(const QImage &image, const QSize &size = QSize(120, 90));
 // Baseline JPEG at quality 90, 24-bit colour.
 Result<QByteArray> encodeJpeg(const QImage &image, int quality = 90);
 
+// The step that gives the finished temporary file its final name, with the
+// contract of link(2): 0, or -1 with errno set. Shares without hard links
+// answer EPERM or EOPNOTSUPP; tests put in a step that does the same.
+using LinkStep = int (*)(const char *from, const char *to);
+
 // Writes `bytes` into `folder` under the first name `nameFor(attempt)` that
 // does not exist yet. The content is written to a hidden temporary file first
 // and then linked to the final name, so a reader never sees half a file and an
-// existing still is never replaced. Returns the full path.
+// existing still is never replaced. Where the folder's file system has no hard
+// links, the final name is created exclusively and written instead. Returns
+// the full path. `link` is link(2) unless given.
 Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
-                                const std::function<QString(int attempt)> &nameFor);
+                                const std::function<QString(int attempt)> &nameFor, LinkStep link = nullptr);
 
 // A captured still: "c" + newImageName + ".jpg" in the folder, drawn again on a clash.
 Result<QString> storeStill(const QByteArray &jpeg, const QString &folder, const QTime &time,

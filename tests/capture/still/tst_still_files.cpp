@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace usws;
 
 namespace {
@@ -19,6 +21,13 @@ void touch(const QString &path, const QByteArray &content = "x")
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+// A share without hard links: every link attempt is refused.
+int linkNotSupported(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
 }
 
 QByteArray contentOf(const QString &path)
@@ -37,6 +46,8 @@ private Q_SLOTS:
     void nameFollowsTimeAndNumber_data();
     void nameFollowsTimeAndNumber();
     void clashDrawsAgainAndKeepsTheOldStill();
+    void existingNameIsNeverOverwritten_data();
+    void existingNameIsNeverOverwritten();
     void crop_data();
     void crop();
     void jpegIsBaselineQuality90();
@@ -85,6 +96,39 @@ void TestStillFiles::clashDrawsAgainAndKeepsTheOldStill()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+void TestStillFiles::existingNameIsNeverOverwritten_data()
+{
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("hard link") << true;
+    QTest::newRow("share without hard links") << false;
+}
+
+void TestStillFiles::existingNameIsNeverOverwritten()
+{
+    QFETCH(bool, hardLinks);
+    const LinkStep link = hardLinks ? nullptr : &linkNotSupported;
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("c1.jpg")), "earlier still");
+    touch(dir.filePath(QStringLiteral("c2.jpg")), "second still");
+
+    // The first two names are taken; the third is free.
+    const Result<QString> stored = commitExclusive(
+        "new still", dir.path(), [](int attempt) { return QStringLiteral("c%1.jpg").arg(attempt + 1); }, link);
+    QVERIFY2(stored.ok(), qPrintable(stored.error()));
+    QCOMPARE(QFileInfo(stored.value()).fileName(), QStringLiteral("c3.jpg"));
+    QCOMPARE(contentOf(stored.value()), QByteArray("new still"));
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("c1.jpg"))), QByteArray("earlier still"));
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("c2.jpg"))), QByteArray("second still"));
+
+    // When every name is taken the write fails and still replaces nothing.
+    const Result<QString> full = commitExclusive(
+        "newer still", dir.path(), [](int) { return QStringLiteral("c1.jpg"); }, link);
+    QVERIFY(!full.ok());
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("c1.jpg"))), QByteArray("earlier still"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
 void TestStillFiles::crop_data()
 {
     QTest::addColumn<QRect>("rect");
@@ -97,6 +141,10 @@ void TestStillFiles::crop_data()
     QTest::newRow("inside") << QRect(20, 10, 40, 30) << QSize(40, 30) << QPoint(10, 10) << QPoint(-1, -1);
     QTest::newRow("beyond the frame is clamped and black")
         << QRect(20, 10, 768, 576) << QSize(768, 576) << QPoint(10, 10) << QPoint(200, 200);
+    // Left and top before the frame: the frame keeps its place inside the
+    // still, black above and to its left.
+    QTest::newRow("negative left and top") << QRect(-10, -5, 60, 50) << QSize(60, 50) << QPoint(40, 25) << QPoint(9, 4);
+    QTest::newRow("negative left only") << QRect(-7, 0, 50, 40) << QSize(50, 40) << QPoint(37, 20) << QPoint(6, 30);
 }
 
 void TestStillFiles::crop()
@@ -113,6 +161,13 @@ void TestStillFiles::crop()
     QCOMPARE(still.pixel(redAt), qRgb(255, 0, 0));
     if (blackAt.x() >= 0)
         QCOMPARE(still.pixel(blackAt), qRgb(0, 0, 0));
+    // Every other pixel that comes from the frame is the frame's grey, in place.
+    const QPoint offset = redAt - QPoint(30, 20);
+    for (const QPoint &p : {QPoint(0, 0), QPoint(99, 79), QPoint(29, 20), QPoint(30, 19)}) {
+        const QPoint at = p + offset;
+        if (still.rect().contains(at))
+            QCOMPARE(QColor(still.pixel(at)), QColor(Qt::gray));
+    }
 }
 
 void TestStillFiles::jpegIsBaselineQuality90()

@@ -329,7 +329,7 @@ private Q_SLOTS:
         Station st;
         QVERIFY(st.startVideo());
         st.captureCommand()->trigger();
-        QCOMPARE(st.prompt.warnings, QStringList{StillCaptureModule::noCaseText()});
+        QCOMPARE(st.prompt.warnings, QStringList{QStringLiteral("没有当前病例，不能采集图像!")});
         QCOMPARE(st.strip()->count(), 0);
     }
 
