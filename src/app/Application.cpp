@@ -132,6 +132,59 @@ int initStationCommand(const QStringList &args, const QString &exeDir)
     return 0;
 }
 
+// The modules of every subsystem, in the order the main window creates them.
+void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
+                IpcHost &ipc)
+{
+    // The session's user: switching users changes it for every module.
+    auto users = std::make_unique<UserModule>(dm, loggedIn);
+    UserModule *userModule = users.get();
+    auto cases = std::make_unique<CasesModule>(dm, userModule->user());
+    CasesModule *casesModule = cases.get();
+    const auto openCaseNumber = [casesModule] {
+        return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
+    };
+    userModule->setOpenCaseNumber(openCaseNumber);
+    mainWindow.addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
+    mainWindow.addModule(std::move(users));
+    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
+        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
+    });
+    CaptureModule *captureModule = capture.get();
+    mainWindow.addModule(std::move(capture));
+    auto editors = std::make_unique<ReportEditorsModule>();
+    ReportEditorsModule *editorsModule = editors.get();
+    mainWindow.addModule(std::move(editors));
+    auto templates = std::make_unique<TemplatesModule>(
+        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
+                                      editorsModule,
+                                      [userModule] { return userModule->user().B_EnableEditMod(); },
+                                      {}});
+    // A reopened template connection: the tree runs its queries again.
+    QObject::connect(&dm, &StationDatabase::reconnected, &mainWindow, [t = templates.get()] { t->reloadTree(); });
+    mainWindow.addModule(std::move(templates));
+    QObject::connect(casesModule, &CasesModule::newCaseFinished, &mainWindow, [form = &mainWindow](bool created) {
+        if (created)
+            form->enableCasePages();
+    });
+    mainWindow.addModule(std::move(cases));
+    auto still =
+        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
+    StillCaptureModule *stillModule = still.get();
+    mainWindow.addModule(std::move(still));
+    mainWindow.addModule(
+        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
+    mainWindow.addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
+    auto announcements = std::make_unique<AnnouncementsModule>();
+    AnnouncementsModule *announcementsModule = announcements.get();
+    mainWindow.addModule(std::move(announcements));
+    auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
+    queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    mainWindow.addModule(std::move(queue));
+    mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+}
+
 } // namespace
 
 int runWorkstation(int argc, char *argv[])
@@ -219,16 +272,21 @@ int runWorkstation(int argc, char *argv[])
 
     auto mainWindow = std::make_unique<MainWindow>(context, *prompt);
     GlobalHotkeys hotkeys;
+    // Every way out from here closes the main window before the endpoint and
+    // writes the log's last record.
+    const auto finish = [&mainWindow, &ipc](int rc) {
+        mainWindow.reset();
+        ipc.stop();
+        AppLog::instance().writeLastRecord();
+        return rc;
+    };
 
     // The data module opens the databases; without the case database the
     // program cannot work and ends here.
     StationDatabase dm(params, context.station);
     if (const Status st = dm.create(); !st) {
         prompt->warn(context.branding.appName, StationDatabase::connectFailedText());
-        mainWindow.reset();
-        ipc.stop();
-        AppLog::instance().writeLastRecord();
-        return 1;
+        return finish(1);
     }
     for (const QString &warning : dm.startWarnings())
         prompt->warn(context.branding.appName, warning);
@@ -240,62 +298,12 @@ int runWorkstation(int argc, char *argv[])
                                           : runLogin(*dm.mainconnect(), context.station, context.branding.appName);
     if (!login.loggedIn || endRequested) {
         appLog(QStringLiteral("登录"), QStringLiteral("未登录, 程序结束"));
-        mainWindow.reset();
-        ipc.stop();
-        AppLog::instance().writeLastRecord();
-        return 0;
+        return finish(0);
     }
     context.userName = login.user.UserName;
     context.staffNumber = login.user.StaffNumber;
 
-    // The session's user: switching users changes it for every module.
-    auto users = std::make_unique<UserModule>(dm, login.user);
-    UserModule *userModule = users.get();
-    auto cases = std::make_unique<CasesModule>(dm, userModule->user());
-    CasesModule *casesModule = cases.get();
-    const auto openCaseNumber = [casesModule] {
-        return casesModule->session() ? casesModule->session()->CurrentCaseNumber : QString();
-    };
-    userModule->setOpenCaseNumber(openCaseNumber);
-    mainWindow->addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
-    mainWindow->addModule(std::move(users));
-    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
-        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    });
-    CaptureModule *captureModule = capture.get();
-    mainWindow->addModule(std::move(capture));
-    auto editors = std::make_unique<ReportEditorsModule>();
-    ReportEditorsModule *editorsModule = editors.get();
-    mainWindow->addModule(std::move(editors));
-    auto templates = std::make_unique<TemplatesModule>(
-        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
-                                      editorsModule,
-                                      [userModule] { return userModule->user().B_EnableEditMod(); },
-                                      {}});
-    // A reopened template connection: the tree runs its queries again.
-    QObject::connect(&dm, &StationDatabase::reconnected, mainWindow.get(), [t = templates.get()] { t->reloadTree(); });
-    mainWindow->addModule(std::move(templates));
-    QObject::connect(casesModule, &CasesModule::newCaseFinished, mainWindow.get(),
-                     [form = mainWindow.get()](bool created) {
-                         if (created)
-                             form->enableCasePages();
-                     });
-    mainWindow->addModule(std::move(cases));
-    auto still =
-        std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
-    StillCaptureModule *stillModule = still.get();
-    mainWindow->addModule(std::move(still));
-    mainWindow->addModule(
-        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
-    mainWindow->addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
-    mainWindow->addModule(std::make_unique<TriggersModule>(*casesModule));
-    auto announcements = std::make_unique<AnnouncementsModule>();
-    AnnouncementsModule *announcementsModule = announcements.get();
-    mainWindow->addModule(std::move(announcements));
-    auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
-    queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
-    mainWindow->addModule(std::move(queue));
-    mainWindow->addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    addModules(*mainWindow, dm, login.user, hotkeys, ipc);
     mainWindow->createModules();
 
     running = mainWindow.get();
@@ -307,10 +315,7 @@ int runWorkstation(int argc, char *argv[])
     mainWindow->show();
     const int rc = QApplication::exec();
     running = nullptr;
-    mainWindow.reset();
-    ipc.stop();
-    AppLog::instance().writeLastRecord();
-    return rc;
+    return finish(rc);
 }
 
 } // namespace usws

@@ -58,8 +58,10 @@ StillCaptureController::StillCaptureController(CaptureBackend &backend, QString 
 
 StillCaptureController::~StillCaptureController()
 {
-    // A pending settle step or encoding must not call back into a dead object.
+    // A pending settle step or encoding must not call back into a dead object;
+    // the still itself is the user's and is finished, not dropped.
     ++m_generation;
+    m_encoding.waitForFinished();
 }
 
 int StillCaptureController::settleDelayMs() const
@@ -171,7 +173,10 @@ void StillCaptureController::afterSettle(quint64 generation)
         setBusy(false);
         Q_EMIT stillStored(still);
     });
-    watcher->setFuture(QtConcurrent::run(encodeAndStore, m_frame, m_crop, m_folder, m_triggerTime, m_clock));
+    const QFuture<EncodeOutcome> task =
+        QtConcurrent::run(encodeAndStore, m_frame, m_crop, m_folder, m_triggerTime, m_clock);
+    m_encoding = QFuture<void>(task);
+    watcher->setFuture(task);
 }
 
 void StillCaptureController::fail(const QString &reason)

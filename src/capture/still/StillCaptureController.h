@@ -3,6 +3,7 @@
 #include "core/Result.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,8 @@ public:
     // `workDir` holds "temp.bmp" (read by the crop windows too) and the
     // demonstration frame "demptemp.bmp".
     StillCaptureController(CaptureBackend &backend, QString workDir, QObject *parent = nullptr);
+    // Waits for a still being encoded, so that it reaches the disk whole and
+    // nothing runs on after its owner (the strip, the case) is gone.
     ~StillCaptureController() override;
 
     void setCropRect(const QRect &rect) { m_crop = rect; }
@@ -78,6 +81,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_grabMs = 0;
     qint64 m_settleStartMs = 0;
+    QFuture<void> m_encoding; // the worker's task, waited for on destruction
 };
 
 // The text shown when a capture fails.

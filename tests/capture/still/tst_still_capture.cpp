@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void triggerWhileBusyIsRefused();
     void demonstrationFrameNeverFilesAnOldGrab_data();
     void demonstrationFrameNeverFilesAnOldGrab();
+    void destroyedWhileEncodingFinishesTheStill();
 };
 
 void TestStillCapture::initTestCase()
@@ -238,6 +241,41 @@ void TestStillCapture::demonstrationFrameNeverFilesAnOldGrab()
     const QImage jpeg(stored.first().first().value<StoredStill>().path, "JPEG");
     QCOMPARE(jpeg.size(), QSize(W, H));
     QVERIFY(qBlue(jpeg.pixel(W / 2, H / 2)) > 240 && qGreen(jpeg.pixel(W / 2, H / 2)) < 20);
+}
+
+void TestStillCapture::destroyedWhileEncodingFinishesTheStill()
+{
+    QTemporaryDir work;
+    QTemporaryDir cases;
+    GstCaptureBackend backend(appsrcSettings(W, H));
+    auto controller = std::make_unique<StillCaptureController>(backend, work.path());
+    controller->setSettleDelayOverride(0);
+    // A large noisy frame keeps the worker busy long enough to destroy the
+    // controller under it.
+    QImage demo(3000, 2000, QImage::Format_RGB32);
+    QRandomGenerator noise(5);
+    for (int y = 0; y < demo.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(demo.scanLine(y));
+        for (int x = 0; x < demo.width(); ++x)
+            line[x] = 0xFF000000u | (noise.generate() & 0xFFFFFFu);
+    }
+    QVERIFY(demo.save(controller->demoFramePath(), "BMP"));
+    QSignalSpy stored(controller.get(), &StillCaptureController::stillStored);
+    QVERIFY(controller->trigger(cases.path()).ok());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QVERIFY(QTest::qWaitFor([pool] { return pool->activeThreadCount() > 0; }, 5000));
+
+    controller.reset();
+    // Whatever the worker does happens before the controller is gone: the
+    // still is complete now and nothing is written later.
+    const QStringList atDestruction = stillsInFolder(cases.path());
+    QCOMPARE(atDestruction.size(), 1);
+    QVERIFY(!QImage(atDestruction.first(), "JPEG").isNull());
+    QVERIFY(pool->waitForDone(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(stillsInFolder(cases.path()), atDestruction);
+    QCOMPARE(QDir(cases.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(stored.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStillCapture)
