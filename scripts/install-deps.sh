@@ -8,7 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  libqt6serialport6-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
+  qt6-serialport-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
+  # the database client library (the statement guard reaches its socket)
+  libpq-dev
   # video
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools

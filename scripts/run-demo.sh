@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja
+# Configure once; later starts only build what changed.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja
+fi
 cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-templatetool usws-queue-seed
 
 station=${USWS_DEMO_STATION:-$PWD/demo-station}

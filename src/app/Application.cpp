@@ -31,6 +31,8 @@
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
@@ -50,6 +52,20 @@ namespace usws {
 namespace {
 
 int g_signalFd[2] = {-1, -1};
+
+// Ends the modal boxes and windows of the start-up (a message, the login
+// window), so that an end signal is not held up by a person's click.
+void closeStartupDialogs()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+}
 
 void onTermSignal(int)
 {
@@ -216,8 +232,6 @@ int runWorkstation(int argc, char *argv[])
     else
         prompt = std::make_unique<MessageBoxPrompt>();
 
-    CompanionManager().terminateAll();
-
     // SIGTERM, SIGINT and the end of the desktop session take the orderly
     // path; before the main window runs they end the start-up instead.
     MainWindow *running = nullptr;
@@ -233,11 +247,17 @@ int runWorkstation(int argc, char *argv[])
             return;
         }
         endRequested = true;
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
+        closeStartupDialogs();
     });
-    ::signal(SIGTERM, onTermSignal);
-    ::signal(SIGINT, onTermSignal);
+    // A hang-up (the terminal or the desktop session going away) ends the
+    // program in order too, so the case lock and the room are released.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, onTermSignal);
+    const auto endStartup = [&](int rc) {
+        appLog(QStringLiteral("退出"), QStringLiteral("启动中止"));
+        AppLog::instance().writeLastRecord();
+        return rc;
+    };
 
     ConfigStore params;
     const Status loaded = params.loadFromFile(context.station.configFile());
@@ -251,6 +271,18 @@ int runWorkstation(int argc, char *argv[])
     }
     if (!loaded)
         prompt->warn(Branding::builtInTitle(), loaded.error());
+    if (endRequested)
+        return endStartup(0);
+    // A save that fails tells the person whose command caused it; a burst of
+    // saves (a splitter drag) gives one message.
+    QDateTime lastSaveWarning;
+    params.setSaveFailureReporter([&](const QString &text) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (lastSaveWarning.isValid() && lastSaveWarning.secsTo(now) < 10)
+            return;
+        lastSaveWarning = now;
+        prompt->warn(Branding::builtInTitle(), text);
+    });
     context.params = &params;
     context.settings.readAll(params);
     const QString logFolder = context.settings.stringValue(keys::LogFolder);
@@ -269,6 +301,13 @@ int runWorkstation(int argc, char *argv[])
             return 1;
         }
     }
+    // Only the instance that owns the station ends stray companions; a
+    // refused second start must leave the running instance's ones alone.
+    CompanionManager().terminateAll();
+    if (endRequested) {
+        ipc.stop();
+        return endStartup(0);
+    }
 
     auto mainWindow = std::make_unique<MainWindow>(context, *prompt);
     GlobalHotkeys hotkeys;
@@ -285,11 +324,16 @@ int runWorkstation(int argc, char *argv[])
     // program cannot work and ends here.
     StationDatabase dm(params, context.station);
     if (const Status st = dm.create(); !st) {
-        prompt->warn(context.branding.appName, StationDatabase::connectFailedText());
+        prompt->warn(context.branding.appName, st.error());
         return finish(1);
     }
     for (const QString &warning : dm.startWarnings())
         prompt->warn(context.branding.appName, warning);
+    if (endRequested) {
+        mainWindow.reset();
+        ipc.stop();
+        return endStartup(0);
+    }
 
     // The main window appears only after a successful login; giving up ends
     // the program.

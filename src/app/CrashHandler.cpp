@@ -81,8 +81,19 @@ void installCrashHandlers()
     void *warm[1];
     backtrace(warm, 1);
     std::set_terminate(onTerminate);
+    // A stack overflow leaves no stack for the handler: it runs on its own.
+    static char alternateStack[256 * 1024];
+    stack_t ss{};
+    ss.ss_sp = alternateStack;
+    ss.ss_size = sizeof(alternateStack);
+    ::sigaltstack(&ss, nullptr);
+    struct sigaction action
+    {};
+    action.sa_handler = fatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-        ::signal(sig, fatalSignal);
+        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace usws

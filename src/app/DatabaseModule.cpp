@@ -76,8 +76,7 @@ void DatabaseModule::setUpExternalProgram(WorkstationShell &form, const QString 
 void DatabaseModule::onExit(WorkstationShell &form)
 {
     const QString room = form.context().settings.stringValue(keys::WorkRoomName);
-    const Status st = m_dm.clearRoomStatus(room);
-    appLog(QStringLiteral("清除诊室工作状态"), st ? room : room + QLatin1Char(' ') + st.error());
+    m_dm.clearRoomStatus(room); // logs its own record, whatever the answer
 }
 
 } // namespace usws

@@ -29,6 +29,9 @@ Status StationSetup::initStation(const QString &templateDir, const QString &targ
         return Status::failure(QStringLiteral("目录已存在且不为空, 不会覆盖: ") + dest.absolutePath());
     if (!QDir().mkpath(dest.absolutePath()))
         return Status::failure(QStringLiteral("无法创建目录: ") + dest.absolutePath());
+    // The station holds the database (patient data, password hashes), the
+    // logs and the link files: private to its user as a whole.
+    QFile::setPermissions(dest.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDirIterator it(source.absolutePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -42,7 +45,7 @@ Status StationSetup::initStation(const QString &templateDir, const QString &targ
             QDir().mkpath(QFileInfo(to).absolutePath());
             if (!QFile::copy(from, to))
                 return Status::failure(QStringLiteral("无法复制: ") + rel);
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
         }
     }
     QFile::setPermissions(dest.filePath(QStringLiteral("config.xml")), QFile::ReadOwner | QFile::WriteOwner);

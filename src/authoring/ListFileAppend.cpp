@@ -1,10 +1,10 @@
 #include "ListFileAppend.h"
 
+#include "core/AtomicFile.h"
 #include "core/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,11 +58,7 @@ ListAppendResult appendLineToListFile(const QString &path, const QString &text)
         QStringEncoder encoder("GB18030");
         out = encoder.encode(content);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ListAppendResult::Failed;
-    file.write(out);
-    return file.commit() ? ListAppendResult::Appended : ListAppendResult::Failed;
+    return writeFileAtomically(path, out) ? ListAppendResult::Appended : ListAppendResult::Failed;
 }
 
 } // namespace usws

@@ -15,10 +15,18 @@ bool isSafeNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
 }
 
-Status checkNamePart(const QString &text, const QString &caption, bool mayBeEmpty)
+// Lengths that keep a number (prefix, date, counter, time suffix and
+// separators) well inside the csid column of 255 characters and a file name.
+constexpr int MaxPrefix = 32;
+constexpr int MaxSeparator = 4;
+constexpr int MaxDateFormat = 32;
+
+Status checkNamePart(const QString &text, const QString &caption, bool mayBeEmpty, int maxLength)
 {
     if (text.isEmpty() && !mayBeEmpty)
         return Status::failure(caption + QStringLiteral("不能为空"));
+    if (text.size() > maxLength)
+        return Status::failure(caption + QStringLiteral("不能超过%1个字符").arg(maxLength));
     for (const QChar c : text) {
         if (!isSafeNameChar(c))
             return Status::failure(caption + QStringLiteral("只能包含字母、数字、\"-\"和\"_\""));
@@ -58,21 +66,27 @@ Status CaseNumberRule::saveCounter(ConfigStore &params) const
 
 Status CaseNumberRule::checkPrefix(const QString &text)
 {
-    return checkNamePart(text, QStringLiteral("前缀"), false);
+    return checkNamePart(text, QStringLiteral("前缀"), false, MaxPrefix);
 }
 
 Status CaseNumberRule::checkSeparator(const QString &text)
 {
-    return checkNamePart(text, QStringLiteral("分隔符"), true);
+    return checkNamePart(text, QStringLiteral("分隔符"), true, MaxSeparator);
 }
 
 Status CaseNumberRule::checkDateFormat(const QString &text)
 {
+    // The number names files and folders on stations and shares: what a file
+    // name cannot hold is refused; ":" and blanks (a time of day) are kept.
+    if (text.size() > MaxDateFormat)
+        return Status::failure(QStringLiteral("日期格式不能超过%1个字符").arg(MaxDateFormat));
+    static const QString refused = QStringLiteral("/\\*?<>|\"");
     for (const QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c.category() == QChar::Other_Control)
-            return Status::failure(QStringLiteral("日期格式不能包含\"/\"、\"\\\"、\":\"或控制字符"));
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
+            return Status::failure(QStringLiteral("日期格式不能包含 / \\ * ? < > | \" 或控制字符"));
     }
+    if (text.contains(QLatin1String("..")))
+        return Status::failure(QStringLiteral("日期格式不能包含\"..\""));
     return {};
 }
 

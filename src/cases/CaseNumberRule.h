@@ -40,9 +40,9 @@ struct CaseNumberRule
     // Writes the counter alone and saves config.xml.
     Status saveCounter(ConfigStore &params) const;
 
-    // Prefix and separator: letters, digits, "-" and "_" only (the separator
-    // may be empty). Date pattern: no "/", "\\", ":" and no control
-    // characters.
+    // Prefix (at most 32) and separator (at most 4): letters, digits, "-" and
+    // "_" only (the separator may be empty). Date pattern (at most 32): none
+    // of / \\ * ? < > | " nor control characters nor "..".
     static Status checkPrefix(const QString &text);
     static Status checkSeparator(const QString &text);
     static Status checkDateFormat(const QString &text);

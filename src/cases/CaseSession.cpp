@@ -110,11 +110,10 @@ Status CaseSession::clearDesignations()
     Database *db = m_dm.mainconnect();
     if (!db)
         return Status::failure(StationDatabase::connectFailedText());
+    // Success is logged once, by the exit's stored procedure.
     const Status s = CaseDesignations::clearRoom(*db, m_room);
     if (!s)
         appLog(QStringLiteral("清除诊室工作状态"), s.error());
-    else
-        appLog(QStringLiteral("清除诊室工作状态"), m_room);
     captureCase = {};
     writingCase = {};
     Q_EMIT roomCasesChanged();

@@ -1,9 +1,15 @@
 #include "Database.h"
 
+#include "StatementGuard.h"
+#include "core/AppLog.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 namespace usws {
 
@@ -24,6 +30,13 @@ QString statementHead(const QString &sql)
 {
     const QString simplified = sql.simplified();
     return simplified.size() > 80 ? simplified.left(80) + QStringLiteral("...") : simplified;
+}
+
+// The driver's handle names the client library's connection by its typedef
+// or by the struct behind it.
+bool isPgConnection(const QVariant &handle)
+{
+    return qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
 }
 
 } // namespace
@@ -55,7 +68,7 @@ Status Database::openConnection()
         if (!QFileInfo(file).absoluteDir().exists())
             return Status::failure(QStringLiteral("folder of database file %1 does not exist").arg(file));
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     } else {
         db.setHostName(m_link.dataSource());
         db.setPort(m_link.port());
@@ -63,7 +76,11 @@ Status Database::openConnection()
         db.setUserName(m_link.user());
         if (!m_link.password().isEmpty())
             db.setPassword(m_link.password());
-        db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+        // A server that does not answer, or a path that dies, is noticed
+        // within seconds rather than at the kernel's default of hours.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;"
+                                            "keepalives_interval=2;keepalives_count=2")
+                                 .arg(ConnectTimeoutSeconds));
     }
     if (!db.open()) {
         const QString why = errorText(db.lastError());
@@ -73,10 +90,17 @@ Status Database::openConnection()
     }
     if (!isSQLite()) {
         // Schema statements that find their object present say so as notices.
+        // A statement or a lock wait that runs long is ended by the server.
         QSqlQuery q(db);
-        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+        for (const QString &setting : {QStringLiteral("SET client_min_messages TO warning"),
+                                       QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutMs),
+                                       QStringLiteral("SET lock_timeout = %1").arg(LockTimeoutMs)}) {
+            if (!q.exec(setting))
+                return Status::failure(QStringLiteral("cannot set %1: %2").arg(setting, errorText(q.lastError())));
+        }
         q.finish();
     }
+    m_broken = false;
     if (isSQLite()) {
         // Several processes of one station may share the file: readers must
         // not block the writer.
@@ -98,6 +122,103 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+int Database::socketDescriptor() const
+{
+    if (isSQLite())
+        return -1;
+    const QSqlDatabase db = handle();
+    if (!db.isOpen() || !db.driver())
+        return -1;
+    const QVariant h = db.driver()->handle();
+    if (!isPgConnection(h))
+        return -1;
+    auto *conn = *static_cast<PGconn *const *>(h.data());
+    return conn ? PQsocket(conn) : -1;
+}
+
+bool Database::connectionBad() const
+{
+    if (isSQLite())
+        return false;
+    const QSqlDatabase db = handle();
+    if (!db.isOpen() || !db.driver())
+        return true;
+    const QVariant h = db.driver()->handle();
+    if (!isPgConnection(h))
+        return false;
+    auto *conn = *static_cast<PGconn *const *>(h.data());
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+void Database::close()
+{
+    m_failedInTransaction.clear();
+    m_transactionDepth = 0;
+    m_closed = true;
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+}
+
+Status Database::ensureUsable()
+{
+    if (m_closed)
+        return Status::failure(QStringLiteral("connection %1 is closed").arg(m_connectionName));
+    if (m_transactionDepth > 0 || !m_broken)
+        return {};
+    // The server restarted or the path was cut since the last statement:
+    // open again before this one rather than fail every command from now on.
+    appLog(QStringLiteral("数据连接"), QStringLiteral("%1: connection lost, reopening").arg(m_connectionName));
+    const Status reopened = reopen();
+    if (!reopened) {
+        m_broken = true;
+        return Status::failure(QStringLiteral("connection lost: %1").arg(reopened.error()));
+    }
+    return {};
+}
+
+Database::Guarded::Guarded(Database &db)
+{
+    const int fd = db.socketDescriptor();
+    if (fd >= 0 && db.m_guardMs > 0)
+        m_ticket = StatementGuard::instance().arm(fd, std::chrono::milliseconds(db.m_guardMs));
+}
+
+Database::Guarded::~Guarded()
+{
+    finish();
+}
+
+bool Database::Guarded::finish()
+{
+    if (m_ticket != 0) {
+        m_fired = StatementGuard::instance().disarm(m_ticket) || m_fired;
+        m_ticket = 0;
+    }
+    return m_fired;
+}
+
+QString Database::noteFailure(const QString &text, bool guardFired)
+{
+    if (connectionBad())
+        m_broken = true;
+    if (guardFired) {
+        m_broken = true;
+        return QStringLiteral("no answer within %1 ms, connection cut: %2").arg(m_guardMs).arg(text);
+    }
+    return text;
+}
+
+void Database::setLongWork(bool on)
+{
+    m_guardMs = on ? 0 : GuardMs;
+    if (isSQLite() || !isOpen())
+        return;
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("SET statement_timeout = %1").arg(on ? 0 : StatementTimeoutMs));
+    q.finish();
+}
+
 QSqlDatabase Database::handle() const
 {
     return QSqlDatabase::database(m_connectionName, false);
@@ -110,6 +231,9 @@ bool Database::isOpen() const
 
 Status Database::reopen()
 {
+    m_failedInTransaction.clear();
+    m_broken = false;
+    m_closed = false;
     {
         QSqlDatabase db = handle();
         if (db.isOpen())
@@ -167,9 +291,12 @@ bool Database::isDuplicateKey(const QSqlError &error)
 
 Result<QSqlQuery> Database::run(QSqlQuery &query, const QString &sql)
 {
-    if (!query.exec()) {
+    Guarded guard(*this);
+    const bool ok = query.exec();
+    const bool fired = guard.finish();
+    if (!ok) {
         const QSqlError error = query.lastError();
-        QString text = QStringLiteral("%1 [%2]").arg(errorText(error), statementHead(sql));
+        QString text = noteFailure(QStringLiteral("%1 [%2]").arg(errorText(error), statementHead(sql)), fired);
         if (isDuplicateKey(error))
             text.prepend(QStringLiteral("duplicate key: "));
         if (m_transactionDepth > 0)
@@ -181,14 +308,19 @@ Result<QSqlQuery> Database::run(QSqlQuery &query, const QString &sql)
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &values)
 {
+    if (const Status usable = ensureUsable(); !usable)
+        return Result<QSqlQuery>::failure(usable.error());
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (values.isEmpty()) {
         // Statements without values run directly: PostgreSQL cannot prepare
         // schema statements.
-        if (!query.exec(sql)) {
+        Guarded guard(*this);
+        const bool ok = query.exec(sql);
+        const bool fired = guard.finish();
+        if (!ok) {
             const QSqlError error = query.lastError();
-            QString text = QStringLiteral("%1 [%2]").arg(errorText(error), statementHead(sql));
+            QString text = noteFailure(QStringLiteral("%1 [%2]").arg(errorText(error), statementHead(sql)), fired);
             if (isDuplicateKey(error))
                 text.prepend(QStringLiteral("duplicate key: "));
             return Result<QSqlQuery>::failure(text);
@@ -197,7 +329,7 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &values)
     }
     if (!query.prepare(sql))
         return Result<QSqlQuery>::failure(
-            QStringLiteral("%1 [%2]").arg(errorText(query.lastError()), statementHead(sql)));
+            noteFailure(QStringLiteral("%1 [%2]").arg(errorText(query.lastError()), statementHead(sql)), false));
     for (const QVariant &v : values)
         query.addBindValue(bindable(v));
     return run(query, sql);
@@ -205,11 +337,13 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &values)
 
 Result<QSqlQuery> Database::execNamed(const QString &sql, const QVariantMap &values)
 {
+    if (const Status usable = ensureUsable(); !usable)
+        return Result<QSqlQuery>::failure(usable.error());
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return Result<QSqlQuery>::failure(
-            QStringLiteral("%1 [%2]").arg(errorText(query.lastError()), statementHead(sql)));
+            noteFailure(QStringLiteral("%1 [%2]").arg(errorText(query.lastError()), statementHead(sql)), false));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         query.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
     return run(query, sql);
@@ -285,18 +419,25 @@ Status Database::transaction(const std::function<Status()> &work)
         --m_transactionDepth;
         return s;
     }
+    if (const Status usable = ensureUsable(); !usable)
+        return usable;
     QSqlDatabase db = handle();
     bool begun = false;
     QString why;
-    if (isSQLite()) {
-        QSqlQuery q(db);
-        begun = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        Guarded guard(*this);
+        if (isSQLite()) {
+            QSqlQuery q(db);
+            begun = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!begun)
+                why = errorText(q.lastError());
+        } else {
+            begun = db.transaction();
+            if (!begun)
+                why = errorText(db.lastError());
+        }
         if (!begun)
-            why = errorText(q.lastError());
-    } else {
-        begun = db.transaction();
-        if (!begun)
-            why = errorText(db.lastError());
+            why = noteFailure(why, guard.finish());
     }
     if (!begun)
         return Status::failure(QStringLiteral("cannot begin transaction: %1").arg(why));
@@ -315,6 +456,7 @@ Status Database::transaction(const std::function<Status()> &work)
     }
     m_failedInTransaction.clear();
     bool committed = false;
+    Guarded guard(*this);
     if (isSQLite()) {
         QSqlQuery q(db);
         committed = q.exec(QStringLiteral("COMMIT"));
@@ -331,7 +473,7 @@ Status Database::transaction(const std::function<Status()> &work)
         }
     }
     if (!committed)
-        return Status::failure(QStringLiteral("cannot commit: %1").arg(why));
+        return Status::failure(QStringLiteral("cannot commit: %1").arg(noteFailure(why, guard.finish())));
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,24 @@ public:
     QString databaseName();
     // Closes and opens the connection again from its link.
     Status reopen();
+    // Closes the connection until reopen(); statements fail meanwhile.
+    void close();
+    // Whether the last failure lost the connection; the next statement
+    // reopens it first.
+    bool isBroken() const { return m_broken; }
+
+    // Time limits of interactive work. The server ends a statement or a lock
+    // wait that runs longer (PostgreSQL), a writer waits that long for
+    // another (SQLite), and a call that gets no answer at all is cut by the
+    // statement guard a little after the server's own limit.
+    static constexpr int ConnectTimeoutSeconds = 3;
+    static constexpr int StatementTimeoutMs = 5000;
+    static constexpr int LockTimeoutMs = 3000;
+    static constexpr int SqliteBusyMs = 3000;
+    static constexpr int GuardMs = StatementTimeoutMs + 2000;
+    // Lifts the limits for work that may take long and runs off the
+    // window's thread or before the window exists (schema upgrades, tools).
+    void setLongWork(bool on);
 
     // Value conversions between C++ and the stored form.
     static QVariant bindable(const QVariant &value);
@@ -75,8 +94,25 @@ public:
     static bool isDuplicateKey(const QSqlError &error);
 
 private:
+    // Arms the statement guard for one call on this connection.
+    class Guarded
+    {
+    public:
+        explicit Guarded(Database &db);
+        ~Guarded();
+        bool finish();
+
+    private:
+        std::uint64_t m_ticket = 0;
+        bool m_fired = false;
+    };
+
     Database() = default;
     Status openConnection();
+    Status ensureUsable();
+    int socketDescriptor() const;
+    bool connectionBad() const;
+    QString noteFailure(const QString &text, bool guardFired);
     Result<QSqlQuery> run(QSqlQuery &query, const QString &sql);
 
     Engine m_engine = Engine::SQLite;
@@ -84,6 +120,9 @@ private:
     QString m_stationDir;
     QString m_connectionName;
     int m_transactionDepth = 0;
+    bool m_broken = false;
+    bool m_closed = false;
+    int m_guardMs = GuardMs;
     // Statements that failed inside a transaction live until it ends:
     // PostgreSQL refuses to free a prepared statement in an aborted
     // transaction, and a statement not freed stays on the server.

@@ -7,6 +7,7 @@
 #include "core/AppLog.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace usws {
 
@@ -63,6 +64,35 @@ Status ensureVersionTable(Database &db)
                                                  true});
 }
 
+// Case numbers that differ only in letter case are one number on the servers
+// the department's stations share.
+Status caseInsensitiveCaseNumbers(Database &db)
+{
+    const QString sql =
+        db.isSQLite()
+            ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_patient_csid_ci ON patient (csid COLLATE NOCASE)")
+            : QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_patient_csid_ci ON patient (lower(csid))");
+    const Result<QSqlQuery> q = db.exec(sql);
+    return q ? Status() : Status::failure(q.error());
+}
+
+Result<QStringList> caseNumberClashes(Database &db)
+{
+    // lower() folds the same letters as the index on each engine.
+    Result<QSqlQuery> q =
+        db.exec(QStringLiteral("SELECT csid FROM patient WHERE lower(csid) IN "
+                               "(SELECT lower(csid) FROM patient GROUP BY lower(csid) HAVING COUNT(*) > 1) "
+                               "ORDER BY lower(csid), csid"),
+                {});
+    if (!q)
+        return Result<QStringList>::failure(q.error());
+    QStringList clashes;
+    while (q.value().next())
+        clashes.append(q.value().value(0).toString());
+    q.value().finish();
+    return clashes;
+}
+
 } // namespace
 
 const QList<Migrations::Step> &Migrations::steps()
@@ -70,6 +100,8 @@ const QList<Migrations::Step> &Migrations::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("cases, users, pick lists, settings, storage roots"), createBaseSchema},
         {2, QStringLiteral("capture and writing case of each room"), CaseDesignations::createTable},
+        {3, QStringLiteral("case numbers unique without regard to letter case"), caseInsensitiveCaseNumbers,
+         caseNumberClashes},
         {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
@@ -97,6 +129,9 @@ Result<int> Migrations::currentVersion(Database &db)
 
 Status Migrations::migrate(Database &db, const QList<Step> &steps)
 {
+    // An upgrade of a large table may take longer than a window's command.
+    db.setLongWork(true);
+    const auto interactive = qScopeGuard([&db] { db.setLongWork(false); });
     const Status made = db.transaction([&db]() { return ensureVersionTable(db); });
     if (!made)
         return made;
@@ -113,6 +148,20 @@ Status Migrations::migrate(Database &db, const QList<Step> &steps)
                 return Status::failure(done.error());
             if (done.value().isValid())
                 return {};
+            if (step.blockers) {
+                const Result<QStringList> blocking = step.blockers(db);
+                if (!blocking)
+                    return Status::failure(blocking.error());
+                if (!blocking.value().isEmpty()) {
+                    // Reported for the administrator to resolve; the program
+                    // runs on, and the step is tried again at the next start.
+                    appLog(QStringLiteral("数据库结构"),
+                           QStringLiteral("step %1 (%2) waits: %3")
+                               .arg(step.version)
+                               .arg(step.description, blocking.value().join(QStringLiteral(", "))));
+                    return {};
+                }
+            }
             const Status s = step.apply(db);
             if (!s)
                 return Status::failure(

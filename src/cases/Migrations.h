@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,9 @@ public:
         int version = 0;
         QString description;
         std::function<Status(Database &)> apply;
+        // Data that keeps the step from applying (reported, the step waits
+        // for the next start); none when empty.
+        std::function<Result<QStringList>(Database &)> blockers = {};
     };
 
     // The steps built into this program, in version order.

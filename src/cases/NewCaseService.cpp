@@ -68,7 +68,7 @@ Result<qint64> NewCaseService::insertRow(const NewCaseRequest &request, const QS
                        "baogaodoc, shebeixinghao, money, lock, DOCuser, DoubleCheck, LastEditRoom, LastEditDate) "
                        "VALUES (:csid, :name, :WorkRoomName, :imagepath, :RecordPath, :baogaoriqi, :jianchadoc, "
                        ":baogaodoc, :shebeixinghao, :money, :lock, :DOCuser, :DoubleCheck, :LastEditRoom, "
-                       ":LastEditDate) ON CONFLICT (csid) DO NOTHING RETURNING id"),
+                       ":LastEditDate) ON CONFLICT DO NOTHING RETURNING id"),
         {{QStringLiteral("csid"), csid},
          {QStringLiteral("name"), name},
          {QStringLiteral("WorkRoomName"), request.roomName},

@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace usws {
@@ -65,14 +66,67 @@ QString StationDatabase::templateLinkFilePath() const
     return m_station.file(QStringLiteral("model.udl"));
 }
 
+QString StationDatabase::missingDatabaseFileText(const QString &file)
+{
+    return connectFailedText() +
+           QStringLiteral("\n数据库文件不存在：%1\n请检查连接文件所指的文件，或用 usws-dbtool init 创建数据库。")
+               .arg(QDir::toNativeSeparators(file));
+}
+
+Status StationDatabase::requireExistingFile(const LinkFile &link) const
+{
+    // Only the database tool creates a database: a link that names a file
+    // that is not there is a mistake, and an empty new database would only
+    // refuse every login.
+    if (link.provider() != LinkFile::Provider::SQLite)
+        return {};
+    const QString file = link.sqliteFile(m_station.root());
+    if (QFileInfo::exists(file))
+        return {};
+    log(kLogTitle, QStringLiteral("database file %1 does not exist").arg(file));
+    return Status::failure(missingDatabaseFileText(file));
+}
+
+void StationDatabase::protectSecret(const QString &path, const LinkFile &link)
+{
+    // A link file that holds a password is a secret, readable by its owner only.
+    if (link.password().isEmpty())
+        return;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!(QFile::permissions(path) & others))
+        return;
+    if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        log(kLogTitle, QStringLiteral("%1 holds a password: made private to its owner").arg(path));
+}
+
 Status StationDatabase::openMain()
 {
-    m_main.reset();
     const QString path = mainLinkFilePath();
     Result<LinkFile> link = LinkFile::read(path);
     if (!link) {
         log(kLogTitle, QStringLiteral("mainconnect: %1").arg(link.error()));
+        if (m_main)
+            m_main->close();
         return Status::failure(connectFailedText());
+    }
+    protectSecret(path, link.value());
+    if (const Status present = requireExistingFile(link.value()); !present) {
+        if (m_main)
+            m_main->close();
+        return present;
+    }
+    if (m_main) {
+        // Reopened in place: windows keep their reference to the connection,
+        // which fails its statements while closed instead of vanishing.
+        const Status reopened = m_main->reopen();
+        if (!reopened) {
+            m_main->close();
+            log(kLogTitle, QStringLiteral("mainconnect: %1").arg(reopened.error()));
+            return Status::failure(connectFailedText());
+        }
+        log(kLogTitle, QStringLiteral("mainconnect reopened: %1").arg(link.value().describe()));
+        return {};
     }
     const int n = g_instance.fetchAndAddRelaxed(1);
     Result<std::unique_ptr<Database>> db =
@@ -93,12 +147,24 @@ Status StationDatabase::openMain()
 
 void StationDatabase::openTemplates()
 {
-    m_mod.reset();
     const QString path = templateLinkFilePath();
     if (!QFileInfo::exists(path))
         return;
+    if (m_mod) {
+        // In place, like the case connection: template windows hold it.
+        const Status reopened = m_mod->reopen();
+        if (!reopened) {
+            log(kLogTitle, QStringLiteral("modconnect: %1").arg(reopened.error()));
+            m_startWarnings.append(templatePathText(QDir::toNativeSeparators(path)));
+        }
+        return;
+    }
     Result<LinkFile> link = LinkFile::read(path);
     QString error;
+    if (link && !requireExistingFile(link.value())) {
+        m_startWarnings.append(templatePathText(QDir::toNativeSeparators(path)));
+        return;
+    }
     if (link) {
         const int n = g_instance.fetchAndAddRelaxed(1);
         Result<std::unique_ptr<Database>> db =
@@ -308,18 +374,17 @@ Result<CaseLockStatus> StationDatabase::lockStatus(const QString &csid)
 
 Status StationDatabase::checkConnection()
 {
-    if (m_main) {
+    if (m_main && !m_disconnected) {
         const Result<QVariant> v = m_main->scalar(QStringLiteral("SELECT COUNT(id) AS ct FROM csdoctor"));
-        if (v) {
-            m_disconnected = false;
+        if (v)
             return {};
-        }
         log(kLogTitle, QStringLiteral("probe failed: %1").arg(v.error()));
-        Q_EMIT connectionLost();
     }
     const Status main = openMain();
     if (!main) {
         m_disconnected = true;
+        // Only a connection that stays lost is the user's concern.
+        Q_EMIT connectionLost();
         return main;
     }
     m_startWarnings.clear();

@@ -82,6 +82,7 @@ public:
     static QString connectFailedText() { return QStringLiteral("数据连接失败!"); }
     static QString connectionLostText() { return QStringLiteral("连接失败!"); }
     static QString templatePathText(const QString &path);
+    static QString missingDatabaseFileText(const QString &file);
 
     // The creation steps, in order: open and upgrade the case database, open
     // the template database when "model.udl" exists, read the storage roots,
@@ -146,6 +147,8 @@ Q_SIGNALS:
 
 private:
     Status openMain();
+    Status requireExistingFile(const LinkFile &link) const;
+    static void protectSecret(const QString &path, const LinkFile &link);
     void openTemplates();
     Result<QStringList> pickList(Database *db, const QString &table);
 

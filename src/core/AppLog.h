@@ -31,19 +31,25 @@ public:
     static QString formatRecord(const QDateTime &when, const QString &title, const QString &description);
 
     static constexpr qint64 RotateBytes = 10 * 1024 * 1024;
+    // Earlier parts of a day kept beside its file (".1" is the newest).
+    static constexpr int KeptParts = 9;
 
     // For tests: the clock used for record times.
     void setClockForTest(QDateTime (*clock)());
+    // For tests: every write to the file fails, as on a full disk.
+    void setWriteFailureForTest(bool fail);
 
 private:
     AppLog() = default;
     void appendLocked(const QDateTime &when, const QString &line);
+    void rotateLocked(const QString &path);
 
     mutable QMutex m_mutex;
     QString m_folder;
     QStringList m_pending;
     QList<QDateTime> m_pendingTimes;
     QDateTime (*m_clock)() = nullptr;
+    bool m_failWritesForTest = false;
 };
 
 // The one logging call every subsystem uses.

@@ -1,12 +1,13 @@
 #include "ConfigStore.h"
 
 #include "AppLog.h"
+#include "AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace usws {
@@ -14,6 +15,21 @@ namespace usws {
 ConfigStore::ConfigStore(const QString &fileName)
 {
     loadFromFile(fileName);
+}
+
+QString ConfigStore::saveFailedMessage(const QString &reason)
+{
+    return QStringLiteral("配置文件 config.xml "
+                          "保存失败（%1），刚才的设置没有保存，原文件保持不变。请释放磁盘空间或检查文件权限后重试。")
+        .arg(reason);
+}
+
+QString ConfigStore::damagedFileMessage(const QString &reason)
+{
+    return QStringLiteral(
+               "config.xml 解析失败: %1\n\n程序不会改写这个文件，其中的数据库连接、诊室、超声号和采集设置都无法读取。"
+               "请从备份恢复 config.xml，或用 usworkstation --init-station <新目录> 创建新的工作站目录。")
+        .arg(reason);
 }
 
 QString ConfigStore::missingFileMessage(const QString &path)
@@ -26,6 +42,7 @@ Status ConfigStore::loadFromFile(const QString &path)
     m_fileName = QFileInfo(path).absoluteFilePath();
     m_document = XmlTree();
     m_readOnly = false;
+    m_rootErrorLogged = false;
     m_damagedCopy.clear();
     QFile file(m_fileName);
     if (!file.exists()) {
@@ -37,7 +54,11 @@ Status ConfigStore::loadFromFile(const QString &path)
         m_readOnly = true;
         return Status::failure(QStringLiteral("config.xml 解析失败: ") + file.errorString());
     }
-    Result<XmlTree> parsed = XmlTree::parse(file.readAll());
+    Result<XmlTree> parsed =
+        file.size() > MaxFileBytes
+            ? Result<XmlTree>::failure(
+                  QStringLiteral("文件大小 %1 字节, 超过上限 %2 字节").arg(file.size()).arg(MaxFileBytes))
+            : XmlTree::parse(file.readAll());
     if (!parsed) {
         // Keep the user's file intact and work on defaults, refusing saves.
         m_loadState = LoadState::Damaged;
@@ -45,13 +66,42 @@ Status ConfigStore::loadFromFile(const QString &path)
         m_damagedCopy = m_fileName + QStringLiteral(".damaged-") +
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QFile::copy(m_fileName, m_damagedCopy);
-        const QString message = QStringLiteral("config.xml 解析失败: ") + parsed.error();
-        appLog(QStringLiteral("config"), message);
-        return Status::failure(message);
+        appLog(QStringLiteral("config"), QStringLiteral("config.xml 解析失败: ") + parsed.error());
+        return Status::failure(damagedFileMessage(parsed.error()));
+    }
+    if (parsed.value().root()->name() != QLatin1String("config")) {
+        // Every setting lives below "config": each read of this file is
+        // refused. Say it once, keep the file as it is, refuse saves.
+        const QString error = QStringLiteral("已经有一个根元素%1了，不能再加一个不同的根%2")
+                                  .arg(parsed.value().root()->name(), QStringLiteral("config"));
+        m_document = std::move(parsed.value());
+        m_loadState = LoadState::Damaged;
+        m_readOnly = true;
+        m_rootErrorLogged = true;
+        appLog(QStringLiteral("config"), error);
+        return Status::failure(damagedFileMessage(error));
     }
     m_document = std::move(parsed.value());
     m_loadState = LoadState::Loaded;
+    removeStaleSaveFiles();
     return {};
+}
+
+void ConfigStore::removeStaleSaveFiles() const
+{
+    // A save cut short by a kill or a power loss leaves its temporary file
+    // ("config.xml.XXXXXX") beside the config; damaged copies are kept.
+    const QFileInfo config(m_fileName);
+    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList beside =
+        config.absoluteDir().entryInfoList({config.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : beside) {
+        if (!temporary.match(f.fileName().mid(config.fileName().size())).hasMatch() || f.lastModified() > settled)
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            appLog(QStringLiteral("config"), QStringLiteral("removed leftover %1").arg(f.fileName()));
+    }
 }
 
 Status ConfigStore::save()
@@ -75,16 +125,16 @@ Status ConfigStore::saveToFile(const QString &path)
         appLog(QStringLiteral("config"), message);
         return Status::failure(message);
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(file.errorString());
-    file.write(m_document.serialize());
-    if (!file.commit()) {
-        appLog(QStringLiteral("config"), QStringLiteral("保存失败 ") + target + QLatin1Char(' ') + file.errorString());
-        return Status::failure(file.errorString());
-    }
     // The file holds passwords of shares and FTP accounts.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    const Status written =
+        writeFileAtomically(target, m_document.serialize(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!written) {
+        const QString message = saveFailedMessage(written.error());
+        appLog(QStringLiteral("config"), QStringLiteral("保存失败 %1: %2").arg(target, written.error()));
+        if (m_saveFailureReporter)
+            m_saveFailureReporter(message);
+        return Status::failure(message);
+    }
     return {};
 }
 
@@ -135,7 +185,10 @@ QString ConfigStore::readString(const QString &section, const QString &key, cons
     // A read of a missing section creates it in memory, as every reader relies on.
     auto el = findOrCreateNode(section);
     if (!el) {
-        appLog(QStringLiteral("config"), el.error());
+        // A wrong root refuses every read alike: one record is enough.
+        if (!m_rootErrorLogged)
+            appLog(QStringLiteral("config"), el.error());
+        m_rootErrorLogged = true;
         return fallback;
     }
     if (!el.value()->hasAttribute(key))

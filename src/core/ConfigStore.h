@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace usws {
@@ -62,13 +63,30 @@ public:
     static QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
     static QString missingFileMessage(const QString &path);
+    static QString saveFailedMessage(const QString &reason);
+    static QString damagedFileMessage(const QString &reason);
+
+    // Larger files are treated as damaged: a settings file is a few hundred
+    // kilobytes at most, and reading a huge one would stall the start.
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
+    // Called with the user's text when a save fails (after it is logged), so
+    // that the window whose command caused the save can tell the person.
+    void setSaveFailureReporter(std::function<void(const QString &)> reporter)
+    {
+        m_saveFailureReporter = std::move(reporter);
+    }
 
 private:
+    void removeStaleSaveFiles() const;
+
     QString m_fileName;
     XmlTree m_document;
     LoadState m_loadState = LoadState::NotLoaded;
     bool m_readOnly = false;
     QString m_damagedCopy;
+    bool m_rootErrorLogged = false;
+    std::function<void(const QString &)> m_saveFailureReporter;
 };
 
 // Counts entries of `directory` named prefix*.extension (letter case ignored,

@@ -122,6 +122,9 @@ Result<XmlTree> XmlTree::parse(const QByteArray &bytes)
             break;
         }
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= MaxDepth)
+                return Result<XmlTree>::failure(
+                    QStringLiteral("第 %1 行: 元素嵌套超过 %2 层").arg(reader.lineNumber()).arg(MaxDepth));
             XmlElement *el;
             if (stack.empty()) {
                 el = tree.createRoot(reader.name().toString());
@@ -137,7 +140,9 @@ Result<XmlTree> XmlTree::parse(const QByteArray &bytes)
             stack.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            if (!stack.empty()) {
+            // Indentation between elements is the writer's to make; keeping
+            // it would add a layer at every save.
+            if (!stack.empty() && !reader.isWhitespace()) {
                 XmlElement::Node n;
                 n.kind = XmlElement::Node::Text;
                 n.text = reader.text().toString();
@@ -210,10 +215,15 @@ QByteArray XmlTree::serialize() const
 {
     QByteArray body;
     QXmlStreamWriter w(&body);
-    w.setAutoFormatting(false);
+    // One element a line, indented, so that an administrator can read and
+    // edit the file.
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
     writeNodes(w, m_prolog);
     if (m_root)
         writeElement(w, *m_root);
+    if (body.startsWith('\n'))
+        body.remove(0, 1); // the writer starts its first element on a new line
     QByteArray out;
     if (!m_declaration.isEmpty())
         out += m_declaration.toUtf8() + "\n";

@@ -63,6 +63,10 @@ class XmlTree
 public:
     XmlTree() = default;
 
+    // Deeper documents are refused: reading and writing walk the tree
+    // recursively, and no settings file comes near this.
+    static constexpr std::size_t MaxDepth = 256;
+
     static Result<XmlTree> parse(const QByteArray &bytes);
     QByteArray serialize() const;
 

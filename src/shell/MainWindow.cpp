@@ -156,8 +156,15 @@ void MainWindow::buildMenus()
     connect(home, &QAction::triggered, this, [this] {
         const QUrl url = QUrl::fromUserInput(m_context.branding.companyWebUrl.trimmed());
         // Only web addresses: the branding file is data, not a program to run.
-        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-            QDesktopServices::openUrl(url);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+            m_prompt.inform(QStringLiteral("公司主页"), QStringLiteral("没有设置公司主页的网址。"));
+            return;
+        }
+        if (!QDesktopServices::openUrl(url)) {
+            appLog(QStringLiteral("公司主页"), QStringLiteral("cannot open %1").arg(url.toString()));
+            m_prompt.inform(QStringLiteral("公司主页"),
+                            QStringLiteral("无法打开 %1：系统中没有可用的网页浏览器。").arg(url.toString()));
+        }
     });
     m_debugMenu = bar->addMenu(QStringLiteral("调试"));
     m_debugMenu->menuAction()->setVisible(false);

@@ -16,6 +16,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("fatal signal") << "segv"
                                       << "Information>crash>Segmentation fault";
+        QTest::newRow("stack overflow") << "overflow"
+                                        << "Information>crash>Segmentation fault";
         QTest::newRow("unhandled exception") << "throw"
                                              << "Information>crash>未处理的异常: 测试异常";
     }

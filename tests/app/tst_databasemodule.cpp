@@ -58,6 +58,7 @@ void TstDatabaseModule::exitClearsRoomOnlyAfterYes()
     QTemporaryDir dir;
     AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
     write(dir.filePath(QStringLiteral("main.udl")), "Provider=SQLite;Data Source=cases.db;");
+    write(dir.filePath(QStringLiteral("cases.db")), QByteArray());
     write(dir.filePath(QStringLiteral("config.xml")),
           "<config><DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"二室\"/>"
           "<MainForm><toolbar tuichu=\"True\"/></MainForm></config>");
@@ -102,6 +103,7 @@ void TstDatabaseModule::externalProgramItemsFromDatabaseSettings()
 {
     QTemporaryDir dir;
     write(dir.filePath(QStringLiteral("main.udl")), "Provider=SQLite;Data Source=cases.db;");
+    write(dir.filePath(QStringLiteral("cases.db")), QByteArray());
     write(dir.filePath(QStringLiteral("config.xml")), "<config><DataBase MainDBLinkFile=\"main.udl\"/></config>");
     const QString program = dir.filePath(QStringLiteral("viewer.sh"));
     const QString out = dir.filePath(QStringLiteral("out.txt"));

@@ -39,8 +39,14 @@ public:
         : m_engine(engine)
     {
         if (engine == Engine::SQLite) {
-            m_link = LinkFile::sqlite(QDir(folder).filePath(QStringLiteral("case.db")));
-            m_ok = true;
+            // The workstation opens only a database file that exists (the
+            // database tool makes it); an empty file is an empty database.
+            const QString file = QDir(folder).filePath(QStringLiteral("case.db"));
+            QFile made(file);
+            m_ok = made.open(QIODevice::WriteOnly | QIODevice::Append);
+            if (!m_ok)
+                m_error = made.errorString();
+            m_link = LinkFile::sqlite(file);
             return;
         }
         const QString admin = qEnvironmentVariable("USWS_TEST_PG");

@@ -14,11 +14,14 @@
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 using namespace usws;
@@ -536,7 +539,7 @@ private Q_SLOTS:
             << QByteArray(
                    "[oledb]\r\nProvider=SQLOLEDB.1;Password=TopSecret9;User ID=sa;Initial Catalog=cs;Data Source=.")
             << "SQLOLEDB.1";
-        QTest::newRow("sqlite folder missing")
+        QTest::newRow("sqlite file missing")
             << "main.udl" << QByteArray("Provider=SQLite;Data Source=no/such/dir/x.db") << "does not exist";
     }
 
@@ -556,7 +559,13 @@ private Q_SLOTS:
         StationDatabase stationDb(fx.params, fx.station);
         const Status s = stationDb.create(false);
         QVERIFY(!s);
-        QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
+        if (QTest::currentDataTag() == QLatin1String("sqlite file missing"))
+            QCOMPARE(s.error(),
+                     QStringLiteral("数据连接失败!\n数据库文件不存在：%1\n请检查连接文件所指的文件，或用 "
+                                    "usws-dbtool init 创建数据库。")
+                         .arg(QDir::toNativeSeparators(fx.station.file(QStringLiteral("no/such/dir/x.db")))));
+        else
+            QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
         QVERIFY(stationDb.isDisconnected());
         QVERIFY(!stationDb.mainconnect());
         const QString log = fx.logText();
@@ -611,6 +620,7 @@ private Q_SLOTS:
         }
         // A template database of its own: clinical diagnoses come from it.
         QVERIFY(writeLinkFile(modelPath, LinkFile::sqlite(QStringLiteral("templates.db"))));
+        QFile(fx.station.file(QStringLiteral("templates.db"))).open(QIODevice::WriteOnly);
         auto stationDb = startedStationDatabase(fx);
         QVERIFY(stationDb);
         QVERIFY(stationDb->modconnect());
@@ -637,18 +647,138 @@ private Q_SLOTS:
 
         stationDb->mainconnect()->handle().close();
         QVERIFY(stationDb->checkConnection());
-        QCOMPARE(lost.count(), 1);
+        // Reopened at once: nothing for the user to hear about.
+        QCOMPARE(lost.count(), 0);
         QCOMPARE(reconnected.count(), 1);
         QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("after-reconnect"))));
 
         // The link now points nowhere: reopening fails and says so.
+        Database *held = stationDb->mainconnect(); // as a window keeps it
         fx.params.writeString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"),
                               QStringLiteral("gone.udl"));
         stationDb->mainconnect()->handle().close();
         const Status s = stationDb->checkConnection();
         QCOMPARE(s.error(), QStringLiteral("数据连接失败!"));
+        QCOMPARE(lost.count(), 1);
         QVERIFY(stationDb->isDisconnected());
         QVERIFY(!stationDb->insertNewCase(sampleCase(QStringLiteral("nowhere"))));
+        // The connection a window holds is the same object, closed: its
+        // statements fail instead of reaching freed memory.
+        QCOMPARE(stationDb->mainconnect(), held);
+        QVERIFY(!held->exec(QStringLiteral("SELECT 姓名 FROM csdoctor")));
+    }
+
+    void caseNumbersIgnoreLetterCase()
+    {
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("cs-2026-12-12-7"))));
+        const Result<qint64> other = stationDb->insertNewCase(sampleCase(QStringLiteral("CS-2026-12-12-7")));
+        QVERIFY(!other);
+        QVERIFY2(other.error().startsWith(QStringLiteral("duplicate key")), qPrintable(other.error()));
+    }
+
+    void letterCaseClashIsReportedNotFatal()
+    {
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto opened = Database::open(fx.database.link(), fx.station.root(), QStringLiteral("clash"));
+        QVERIFY(opened);
+        Database &db = *opened.value();
+        QVERIFY(Migrations::migrate(db, Migrations::steps().mid(0, 2)));
+        for (const char *csid : {"cs-1", "CS-1", "cs-2"})
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO patient (csid, name, money, lock) VALUES (?, ?, 0, 0)"),
+                            {QString::fromLatin1(csid), QStringLiteral("张三")}));
+        // The upgrade reports the clash and lets the station run.
+        const auto stepThree = [&db] {
+            return countRows(db, QStringLiteral("SELECT COUNT(*) FROM usws_schema_version WHERE version = 3"));
+        };
+        QVERIFY(Migrations::migrate(db));
+        QCOMPARE(stepThree(), 0);
+        const QString log = fx.logText();
+        QVERIFY2(log.contains(QStringLiteral("step 3")) && log.contains(QStringLiteral("CS-1")) &&
+                     log.contains(QStringLiteral("cs-1")) && !log.contains(QStringLiteral("cs-2")),
+                 qPrintable(log));
+        // Once resolved, the next start applies it.
+        QVERIFY(db.exec(QStringLiteral("UPDATE patient SET csid = ? WHERE csid = ?"),
+                        {QStringLiteral("CS-1b"), QStringLiteral("CS-1")}));
+        QVERIFY(Migrations::migrate(db));
+        QCOMPARE(stepThree(), 1);
+    }
+
+    void droppedConnectionIsReopenedBeforeNextCommand()
+    {
+        if (m_engine != Engine::PostgreSQL)
+            QSKIP("a server that ends the connection is a PostgreSQL case");
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        Database &db = *stationDb->mainconnect();
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).value().toLongLong();
+        auto other = Database::open(fx.database.link(), fx.station.root(), QStringLiteral("terminator"));
+        QVERIFY(other);
+        QVERIFY(other.value()->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}));
+        // The first command after the server dropped the connection fails and says so ...
+        QVERIFY(!db.transaction([&] { return db.ping(); }));
+        QVERIFY(db.isBroken());
+        // ... and the next one runs on a new connection.
+        QVERIFY(db.transaction([&] { return db.ping(); }));
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("after-restart"))));
+    }
+
+    void stalledServerOrHeldLockEndsTheStatement_data()
+    {
+        QTest::addColumn<QString>("stall");
+        QTest::newRow("table lock held by another connection") << "lock";
+        if (m_engine == Engine::PostgreSQL)
+            QTest::newRow("server process paused") << "pause";
+    }
+
+    void stalledServerOrHeldLockEndsTheStatement()
+    {
+        QFETCH(QString, stall);
+        StationFixture fx(m_engine);
+        USWS_REQUIRE_DB(fx.database);
+        auto stationDb = startedStationDatabase(fx);
+        QVERIFY(stationDb);
+        QVERIFY(stationDb->insertNewCase(sampleCase(QStringLiteral("held"))));
+        Database &db = *stationDb->mainconnect();
+        auto other = Database::open(fx.database.link(), fx.station.root(), QStringLiteral("holder"));
+        QVERIFY(other);
+        Database &holder = *other.value();
+        qint64 paused = 0;
+        QSqlDatabase raw = holder.handle();
+        if (stall == QLatin1String("lock")) {
+            QVERIFY(holder.isSQLite() ? QSqlQuery(raw).exec(QStringLiteral("BEGIN IMMEDIATE")) : raw.transaction());
+            QVERIFY(holder.exec(QStringLiteral("UPDATE patient SET name = ? WHERE csid = ?"),
+                                {QStringLiteral("x"), QStringLiteral("held")}));
+        } else {
+            paused = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).value().toLongLong();
+            QVERIFY(::kill(pid_t(paused), SIGSTOP) == 0);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        const Status s = db.transaction([&]() -> Status {
+            const Result<int> r = db.execAffected(QStringLiteral("UPDATE patient SET name = ? WHERE csid = ?"),
+                                                  {QStringLiteral("y"), QStringLiteral("held")});
+            return r ? Status() : Status::failure(r.error());
+        });
+        const qint64 ms = waited.elapsed();
+        if (paused)
+            ::kill(pid_t(paused), SIGCONT);
+        else if (holder.isSQLite())
+            QSqlQuery(raw).exec(QStringLiteral("ROLLBACK"));
+        else
+            raw.rollback();
+        // A failure, within the limits rather than after the whole stall.
+        QVERIFY(!s);
+        qInfo() << stall << "ended after" << ms << "ms:" << s.error();
+        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
+        // The next command works again.
+        QVERIFY(db.transaction([&] { return db.ping(); }));
     }
 
     void demoSeedAppliesOnce()

@@ -105,7 +105,7 @@ struct Workstation
         module->setFirstCaseDelay(firstCaseDelay);
         module->setFolderOpener([this](const QString &folder) {
             opened << folder;
-            return true;
+            return openerPresent;
         });
         mainWindow->addModule(std::move(m));
         mainWindow->createModules();
@@ -150,6 +150,7 @@ struct Workstation
     ScriptedPrompts *prompts = nullptr;
     CasesModule *module = nullptr;
     QStringList opened;
+    bool openerPresent = true; // false: no file manager installed
 };
 
 } // namespace
@@ -399,6 +400,14 @@ private Q_SLOTS:
         open->trigger();
         QTest::mouseDClick(ws.mainWindow->lockPane(), Qt::LeftButton);
         QCOMPARE(ws.opened, QStringList({ws.session().folders.ImageFolder, ws.session().folders.ImageFolder}));
+        // Without a file manager the user hears so.
+        ws.prompts->shown.clear();
+        ws.openerPresent = false;
+        open->trigger();
+        QCOMPARE(ws.prompts->shown,
+                 QStringList{QStringLiteral("打开当前病人文件夹|无法打开文件夹 %1：系统中没有可用的文件管理器。")
+                                 .arg(ws.session().folders.ImageFolder)});
+        ws.openerPresent = true;
 
         // A stored path that leaves the root is refused, not opened.
         QVERIFY(ws.db().execAffected(QStringLiteral("UPDATE patient SET imagepath = ? WHERE id = ?"),

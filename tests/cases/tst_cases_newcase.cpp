@@ -209,9 +209,24 @@ private Q_SLOTS:
         QTest::newRow("backslash in date") << "cs"
                                            << "-"
                                            << "yyyy\\mm" << false;
-        QTest::newRow("colon in date") << "cs"
-                                       << "-"
-                                       << "hh:nn" << false;
+        QTest::newRow("date and time as in cs-2026-12-12 15:30-5") << "cs"
+                                                                   << "-"
+                                                                   << "yyyy-mm-dd hh:nn" << true;
+        for (const char *bad : {"*", "?", "<", ">", "|", "\""})
+            QTest::addRow("%s in date", bad) << "cs"
+                                             << "-" << QStringLiteral("yyyy%1mm").arg(QLatin1String(bad)) << false;
+        QTest::newRow("parent step in date") << "cs"
+                                             << "-"
+                                             << "yyyy..mm" << false;
+        QTest::newRow("300-letter prefix") << QString(300, QLatin1Char('c')) << "-"
+                                           << "yyyymmdd" << false;
+        QTest::newRow("32-letter prefix") << QString(32, QLatin1Char('c')) << "-"
+                                          << "yyyymmdd" << true;
+        QTest::newRow("long separator") << "cs"
+                                        << "-----"
+                                        << "yyyymmdd" << false;
+        QTest::newRow("long date pattern") << "cs"
+                                           << "-" << QString(33, QLatin1Char('y')) << false;
         QTest::newRow("quoted slash in date") << "cs"
                                               << "-"
                                               << "yyyy'/'mm" << false;

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void recordsBeforeFolderAreKept();
     void appendsAndSwitchesDay();
     void rotatesAtLimit();
+    void rotationKeepsSeveralParts();
+    void failedWriteLeavesNoCutRecord();
 };
 
 void TstAppLog::recordFormat_data()
@@ -49,6 +51,10 @@ void TstAppLog::recordFormat_data()
     QTest::newRow("title > doubled") << "a>b"
                                      << "x>y"
                                      << "[2026-12-14 08:05:09]Information>a>>b>x>y\r\n";
+    QTest::newRow("line breaks become blanks")
+        << "获取图像路径"
+        << "subPath\r\nd:\\img\nnext\rlast"
+        << "[2026-12-14 08:05:09]Information>获取图像路径>subPath d:\\img next last\r\n";
     QTest::newRow("empty texts") << ""
                                  << ""
                                  << "[2026-12-14 08:05:09]Information>>\r\n";
@@ -105,6 +111,41 @@ void TstAppLog::rotatesAtLimit()
     appLog(QStringLiteral("after"), QStringLiteral("the limit"));
     QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), AppLog::RotateBytes - 10);
     QCOMPARE(readFile(path), QByteArray("[2026-12-14 08:05:09]Information>after>the limit\r\n"));
+}
+
+void TstAppLog::rotationKeepsSeveralParts()
+{
+    // A flood that fills the file three times still leaves the day's first records.
+    QTemporaryDir dir;
+    AppLog::instance().setFolder(dir.path());
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("DEDE2026-12-14.LOG"));
+    appLog(QStringLiteral("MainFrom"), QStringLiteral("启动"));
+    for (int round = 0; round < 3; ++round) {
+        {
+            QFile f(path);
+            f.open(QIODevice::ReadWrite);
+            f.resize(AppLog::RotateBytes - 10);
+        }
+        appLog(QStringLiteral("flood"), QString::number(round));
+    }
+    QCOMPARE(readFile(path), QByteArray("[2026-12-14 08:05:09]Information>flood>2\r\n"));
+    QVERIFY(readFile(path + QStringLiteral(".3")).startsWith("[2026-12-14 08:05:09]Information>MainFrom>启动\r\n"));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".2")));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".1")));
+}
+
+void TstAppLog::failedWriteLeavesNoCutRecord()
+{
+    QTemporaryDir dir;
+    AppLog::instance().setFolder(dir.path());
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("DEDE2026-12-14.LOG"));
+    appLog(QStringLiteral("a"), QStringLiteral("first"));
+    AppLog::instance().setWriteFailureForTest(true);
+    appLog(QStringLiteral("b"), QStringLiteral("lost to a full disk, shown on standard error"));
+    AppLog::instance().setWriteFailureForTest(false);
+    appLog(QStringLiteral("c"), QStringLiteral("third"));
+    QCOMPARE(readFile(path), QByteArray("[2026-12-14 08:05:09]Information>a>first\r\n"
+                                        "[2026-12-14 08:05:09]Information>c>third\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TstAppLog)

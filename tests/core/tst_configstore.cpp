@@ -1,7 +1,9 @@
+#include "core/AtomicFile.h"
 #include "core/ConfigStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +56,12 @@ private Q_SLOTS:
     void saveAfterCurrentDirectoryChangeWritesTheLoadedFile();
     void missingFileReportsPath();
     void damagedFileIsKeptAndNeverOverwritten();
+    void hugeOrDeepFileIsDamaged_data();
+    void hugeOrDeepFileIsDamaged();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void fullDiskKeepsTheOldFile();
+    void leftoverSaveFilesAreRemovedAtLoad();
     void nodeText();
     void countFiles();
     void splitting_data();
@@ -235,6 +243,15 @@ void TstConfigStore::saveKeepsOrderDeclarationAndIsPrivate()
     QVERIFY(saved.indexOf("<Capture") < saved.indexOf("<MainForm"));
     QCOMPARE(QFile::permissions(p.fileName()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
+    // One element a line, indented; a second save changes nothing.
+    QVERIFY(saved.contains("<config>\n  <Print DefaultRptFmt=\"b5.fr3\" WordPrint=\"True\"/>\n  <Capture "));
+    QVERIFY(p.save());
+    QCOMPARE(readFile(p.fileName()), saved);
+    ConfigStore one(
+        writeFile(m_dir.filePath(QStringLiteral("oneline.xml")), "<config><a x=\"1\"><b/></a><c/></config>"));
+    QVERIFY(one.save());
+    QCOMPARE(readFile(one.fileName()), QByteArray("<config>\n  <a x=\"1\">\n    <b/>\n  </a>\n  <c/>\n</config>\n"));
+
     // A file without declaration gets none added.
     ConfigStore bare(writeFile(m_dir.filePath(QStringLiteral("bare.xml")), "<config><a/></config>"));
     QVERIFY(bare.save());
@@ -283,6 +300,115 @@ void TstConfigStore::damagedFileIsKeptAndNeverOverwritten()
     QVERIFY(!p.save());
     QVERIFY(!p.saveToFile(QStringLiteral("damaged.xml")));
     QCOMPARE(readFile(path), damaged);
+}
+
+void TstConfigStore::hugeOrDeepFileIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nested 200000 levels") << QByteArray("<config>") + QByteArray("<a>").repeated(200000) +
+                                                 QByteArray("</a>").repeated(200000) + QByteArray("</config>")
+                                          << QStringLiteral("元素嵌套超过 256 层");
+    QTest::newRow("over the size limit") << QByteArray("<config>") +
+                                                QByteArray("<Print a=\"b\"/>").repeated(5 * 1024 * 1024 / 14) +
+                                                QByteArray("</config>")
+                                         << QStringLiteral("超过上限 4194304 字节");
+    QTest::newRow("root other than config")
+        << QByteArray("<settings><DataBase MainDBLinkFile=\"main.udl\"/></settings>")
+        << QStringLiteral("已经有一个根元素settings了，不能再加一个不同的根config");
+}
+
+void TstConfigStore::hugeOrDeepFileIsDamaged()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = writeFile(m_dir.filePath(QStringLiteral("odd.xml")), content);
+    ConfigStore p;
+    const Status st = p.loadFromFile(path);
+    QVERIFY(!st.ok());
+    QCOMPARE(p.loadState(), ConfigStore::LoadState::Damaged);
+    QVERIFY2(st.error().contains(reason), qPrintable(st.error().left(200)));
+    QVERIFY(st.error().contains(QStringLiteral("--init-station")));
+    // The store works on defaults, and a counter save neither crashes nor writes.
+    p.writeInteger(QStringLiteral("/config/超声号"), QStringLiteral("NO"), 5);
+    QVERIFY(!p.save());
+    QCOMPARE(QFileInfo(path).size(), qint64(content.size()));
+}
+
+void TstConfigStore::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("write fails") << int(AtomicWriteFault::Fail);
+    QTest::newRow("write comes up short without an error") << int(AtomicWriteFault::Short);
+}
+
+void TstConfigStore::failedSaveKeepsTheOldFile()
+{
+    QFETCH(int, fault);
+    ConfigStore p = loadSample();
+    const QByteArray before = readFile(p.fileName());
+    QString reported;
+    p.setSaveFailureReporter([&](const QString &text) { reported = text; });
+    QVERIFY(p.writeString(QStringLiteral("/config/Print"), QStringLiteral("DefaultRptFmt"), QStringLiteral("b5.fr3")));
+    setAtomicWriteFaultForTest(AtomicWriteFault(fault));
+    const Status st = p.save();
+    setAtomicWriteFaultForTest(AtomicWriteFault::None);
+    QVERIFY(!st.ok());
+    QCOMPARE(readFile(p.fileName()), before);
+    QVERIFY(reported.startsWith(QStringLiteral("配置文件 config.xml 保存失败（")));
+    QCOMPARE(reported, st.error());
+    // No temporary file is left beside the config.
+    const QStringList beside =
+        QDir(m_dir.path()).entryList({QStringLiteral("config.xml*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(beside, QStringList{QStringLiteral("config.xml")});
+    // Once the fault is gone the same store saves.
+    QVERIFY(p.save());
+    QVERIFY(readFile(p.fileName()).contains("DefaultRptFmt=\"b5.fr3\""));
+}
+
+void TstConfigStore::fullDiskKeepsTheOldFile()
+{
+    // A real full disk: a small tmpfs (needs the right to mount; skipped otherwise).
+    QTemporaryDir mountPoint;
+    const int rc = QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                      QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (rc != 0)
+        QSKIP("cannot mount a small tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const QString path = writeFile(QDir(mountPoint.path()).filePath(QStringLiteral("config.xml")), kSample);
+    ConfigStore p(path);
+    QVERIFY(p.loadState() == ConfigStore::LoadState::Loaded);
+    // Fill the disk.
+    QFile filler(QDir(mountPoint.path()).filePath(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    QVERIFY(p.writeString(QStringLiteral("/config/MainForm"), QStringLiteral("Big"), QString(8192, QLatin1Char('y'))));
+    const Status st = p.save();
+    QVERIFY(!st.ok());
+    QVERIFY2(st.error().contains(QStringLiteral("磁盘空间已满")), qPrintable(st.error()));
+    QCOMPARE(readFile(path), kSample);
+}
+
+void TstConfigStore::leftoverSaveFilesAreRemovedAtLoad()
+{
+    QTemporaryDir dir;
+    const QString config = writeFile(QDir(dir.path()).filePath(QStringLiteral("config.xml")), kSample);
+    const QString old = writeFile(config + QStringLiteral(".Ab12Cd"), "<con");
+    const QString fresh = writeFile(config + QStringLiteral(".Zz99Yy"), "<config");
+    const QString damaged = writeFile(config + QStringLiteral(".damaged-20261214-080000"), "<x");
+    for (const QString &path : {old, damaged}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ConfigStore p(config);
+    QVERIFY(!QFile::exists(old));
+    QVERIFY(QFile::exists(fresh)); // may belong to a save in progress
+    QVERIFY(QFile::exists(damaged));
 }
 
 void TstConfigStore::nodeText()

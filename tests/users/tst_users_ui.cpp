@@ -364,6 +364,54 @@ private Q_SLOTS:
         QCOMPARE(q.value().value(0).toInt(), 1);
         QCOMPARE(q.value().value(1).toString(), QStringLiteral("演示医生甲"));
     }
+
+    void switchUserLogsOutTheFirstAndSlowsGuessing()
+    {
+        DemoStation st;
+        QVERIFY(st.users);
+        QVERIFY(st.users->setLogined(9001, true));
+        const auto logined = [&](int staff) {
+            return st.db->scalar(QStringLiteral("SELECT Logined FROM csdoctor WHERE 工号 = ?"), {staff})
+                .value()
+                .toInt();
+        };
+        ScriptedPrompts prompts;
+        const LoggedInUser current = st.users->loadUser(9001).value();
+        {
+            SwitchUserDialog form(*st.users, prompts, current, QString());
+            form.nameBox()->setEditText(QStringLiteral("演示医生甲"));
+            form.staffBox()->setEditText(QStringLiteral("9002"));
+            form.passwordEdit()->setText(QStringLiteral("doc-pw"));
+            form.switchClicked();
+            QVERIFY(form.newUser());
+        }
+        QCOMPARE(logined(9001), 0);
+        QCOMPARE(logined(9002), 1);
+        // Five wrong passwords, over two openings of the window: the sixth
+        // try waits, even with the right password, and the refusal is logged.
+        for (int opening = 0; opening < 2; ++opening) {
+            SwitchUserDialog form(*st.users, prompts, current, QString());
+            form.nameBox()->setEditText(QStringLiteral("演示医生甲"));
+            form.staffBox()->setEditText(QStringLiteral("9002"));
+            form.passwordEdit()->setText(QStringLiteral("wrong"));
+            for (int i = 0; i < (opening == 0 ? 3 : 2); ++i)
+                form.switchClicked();
+        }
+        SwitchUserDialog form(*st.users, prompts, current, QString());
+        form.nameBox()->setEditText(QStringLiteral("演示医生甲"));
+        form.staffBox()->setEditText(QStringLiteral("9002"));
+        form.passwordEdit()->setText(QStringLiteral("doc-pw"));
+        form.switchClicked();
+        QVERIFY(!form.newUser());
+        QVERIFY2(prompts.shown.last().startsWith(QStringLiteral("提示|登录失败次数过多，请")),
+                 qPrintable(prompts.shown.last()));
+        QFile log(
+            QDir(st.dir.filePath(QStringLiteral("cslog")))
+                .filePath(
+                    QStringLiteral("DEDE%1.LOG").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("切换用户>失败次数过多, 拒绝 工号=9002")));
+    }
 };
 
 QTEST_MAIN(TstUsersUi)

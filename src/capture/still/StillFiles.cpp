@@ -1,5 +1,6 @@
 #include "StillFiles.h"
 
+#include "core/AtomicFile.h"
 #include "core/ConfigStore.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace usws {
@@ -78,6 +81,30 @@ Result<QByteArray> encodeJpeg(const QImage &image, int quality)
     return bytes;
 }
 
+namespace {
+// Makes a new name in `folder` durable.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+// A capture killed between writing and linking leaves its temporary file;
+// one older than any capture in progress is ours to remove.
+void removeStaleTemporaries(const QString &folder)
+{
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-600);
+    const QFileInfoList left =
+        QDir(folder).entryInfoList({QStringLiteral(".still-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &f : left) {
+        if (f.lastModified() < settled)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+} // namespace
+
 Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
                                 const std::function<QString(int attempt)> &nameFor, LinkStep link)
 {
@@ -85,17 +112,31 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
         link = &::link;
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return Result<QString>::failure(QStringLiteral("无法创建目录 %1").arg(folder));
+    removeStaleTemporaries(folder);
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".still-XXXXXX")));
     if (!temp.open())
         return Result<QString>::failure(temp.errorString());
+    // A still is read by the peers that share the storage root (image
+    // service, other stations): it takes the process umask like the case
+    // folder, not the private mode of a temporary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(temp.handle(), 0666 & ~mask);
     if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return Result<QString>::failure(temp.errorString());
+        return Result<QString>::failure(diskErrorText(folder, bytes.size(), temp.errorString()));
+    // The bytes reach the disk before the name does: after a power loss a
+    // still's name never stands over an empty file.
+    if (::fsync(temp.handle()) != 0)
+        return Result<QString>::failure(
+            diskErrorText(folder, bytes.size(), QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const QString target = QDir(folder).filePath(nameFor(attempt));
-        if (link(tempName.constData(), QFile::encodeName(target).constData()) == 0)
+        if (link(tempName.constData(), QFile::encodeName(target).constData()) == 0) {
+            syncFolder(folder);
             return target;
+        }
         if (errno == EEXIST)
             continue;
         // File systems without hard links (some network shares): exclusive creation.
@@ -106,11 +147,13 @@ Result<QString> commitExclusive(const QByteArray &bytes, const QString &folder,
                     continue;
                 return Result<QString>::failure(out.errorString());
             }
-            if (out.write(bytes) != bytes.size()) {
-                const QString error = out.errorString();
+            if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
+                const QString error = diskErrorText(folder, bytes.size(), out.errorString());
                 out.remove();
                 return Result<QString>::failure(error);
             }
+            out.close();
+            syncFolder(folder);
             return target;
         }
         return Result<QString>::failure(QString::fromLocal8Bit(std::strerror(errno)));

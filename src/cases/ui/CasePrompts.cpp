@@ -1,35 +1,30 @@
 #include "CasePrompts.h"
 
-#include <QMessageBox>
+#include "shell/UserPrompt.h"
 
 namespace usws {
 
-CasePrompts::SaveAnswer MessageBoxCasePrompts::askSave(const QString &caption, const QString &text)
+CasePrompts::SaveAnswer ShellCasePrompts::askSave(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    m_parent);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
+    switch (m_prompt.askYesNoCancel(caption, text)) {
+    case UserPrompt::Answer::Yes:
         return SaveAnswer::Yes;
-    case QMessageBox::No:
+    case UserPrompt::Answer::No:
         return SaveAnswer::No;
-    default:
-        return SaveAnswer::Cancel;
+    case UserPrompt::Answer::Cancel:
+        break;
     }
+    return SaveAnswer::Cancel;
 }
 
-bool MessageBoxCasePrompts::confirm(const QString &caption, const QString &text)
+bool ShellCasePrompts::confirm(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, m_parent);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Ok;
+    return m_prompt.confirm(caption, text);
 }
 
-void MessageBoxCasePrompts::inform(const QString &caption, const QString &text)
+void ShellCasePrompts::inform(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, m_parent);
-    box.exec();
+    m_prompt.inform(caption, text);
 }
 
 } // namespace usws

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace usws {
+
+class UserPrompt;
 
 // The questions and messages of the new-case commands, behind an interface
 // so that tests can answer them.
@@ -20,18 +20,19 @@ public:
     virtual void inform(const QString &caption, const QString &text) = 0;
 };
 
-class MessageBoxCasePrompts final : public CasePrompts
+// The real thing: the shell's prompts, so that unattended runs never block.
+class ShellCasePrompts final : public CasePrompts
 {
 public:
-    explicit MessageBoxCasePrompts(QWidget *parent = nullptr)
-        : m_parent(parent)
+    explicit ShellCasePrompts(UserPrompt &prompt)
+        : m_prompt(prompt)
     {}
     SaveAnswer askSave(const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
     void inform(const QString &caption, const QString &text) override;
 
 private:
-    QWidget *m_parent;
+    UserPrompt &m_prompt;
 };
 
 } // namespace usws

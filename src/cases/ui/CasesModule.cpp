@@ -84,7 +84,7 @@ void CasesModule::onCreate(WorkstationShell &mf)
 {
     m_shell = &mf;
     if (!m_prompts)
-        m_prompts = std::make_unique<MessageBoxCasePrompts>(mf.dialogParent());
+        m_prompts = std::make_unique<ShellCasePrompts>(mf.prompt());
     WorkstationContext &ctx = mf.context();
     m_session = new CaseSession(m_dm, *ctx.params, ctx.settings.stringValue(keys::WorkRoomName), this);
     connect(m_session, &CaseSession::roomCasesChanged, this, &CasesModule::redrawStrip);
@@ -307,8 +307,11 @@ void CasesModule::openCurrentCaseFolder()
         m_prompts->inform(caption, QStringLiteral("文件夹不存在: ") + folder.value());
         return;
     }
-    if (!m_openFolder(folder.value()))
+    if (!m_openFolder(folder.value())) {
         appLog(caption, QStringLiteral("cannot open %1").arg(folder.value()));
+        m_prompts->inform(caption,
+                          QStringLiteral("无法打开文件夹 %1：系统中没有可用的文件管理器。").arg(folder.value()));
+    }
 }
 
 void CasesModule::showRuleDialog()

@@ -1,10 +1,10 @@
 #include "HandoffFile.h"
 
 #include "IpcProtocol.h"
+#include "core/AtomicFile.h"
 #include "core/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace usws {
 
@@ -52,13 +52,9 @@ Status HandoffFile::writeValues(const QString &endpointSocket, const QString &jh
     if (hasJhid)
         text += KeyJhid + QLatin1Char('=') + oneLine(jhid) + QLatin1Char('\n');
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
+    const Status written = writeFileAtomically(m_path, text.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!written)
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(m_path, written.error()));
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -24,11 +25,25 @@ public:
         , m_pid(pid)
     {
         socket->setParent(this);
+        ++m_endpoint->m_connectionCount;
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
-        QObject::connect(socket, &QLocalSocket::readyRead, this, [this] { readFrames(); });
+        m_idle.setSingleShot(true);
+        m_idle.start(IdleTimeoutMs);
+        QObject::connect(&m_idle, &QTimer::timeout, this, [this] {
+            m_endpoint->logRepeated(QStringLiteral("idle"),
+                                    QStringLiteral("idle connection from pid %1 closed").arg(m_pid));
+            m_socket->abort();
+            finish();
+        });
+        QObject::connect(socket, &QLocalSocket::readyRead, this, [this] {
+            m_idle.start(IdleTimeoutMs);
+            readFrames();
+        });
         QObject::connect(socket, &QLocalSocket::disconnected, this, [this] { finish(); });
     }
+
+    ~Connection() override { --m_endpoint->m_connectionCount; }
 
     void readFrames()
     {
@@ -45,7 +60,9 @@ public:
             if (state == IpcFrameDecoder::State::NeedMore)
                 break;
             if (state == IpcFrameDecoder::State::Malformed) {
-                m_endpoint->log(QStringLiteral("malformed frame from pid %1: %2").arg(m_pid).arg(m_decoder.error()));
+                m_endpoint->logRepeated(
+                    QStringLiteral("malformed"),
+                    QStringLiteral("malformed frame from pid %1: %2").arg(m_pid).arg(m_decoder.error()));
                 answerAndClose(quint32(IpcReply::Malformed));
                 return;
             }
@@ -109,6 +126,7 @@ private:
     qint64 m_pid;
     IpcFrameDecoder m_decoder;
     QTimer m_timer;
+    QTimer m_idle;
     bool m_busy = false;
     bool m_closing = false;
     bool m_finished = false;
@@ -140,6 +158,20 @@ Status LocalEndpoint::listen(const QString &socketPath)
         }
         QLocalServer::removeServer(socketPath);
     }
+    const Status started = startServer(socketPath);
+    if (!started)
+        return started;
+    // A server whose accept fails (no file descriptors left) closes itself
+    // and removes its socket: it is watched and opened again.
+    m_listenCheck = new QTimer(this);
+    m_listenCheck->setInterval(1000);
+    connect(m_listenCheck, &QTimer::timeout, this, &LocalEndpoint::keepListening);
+    m_listenCheck->start();
+    return {};
+}
+
+Status LocalEndpoint::startServer(const QString &socketPath)
+{
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(socketPath)) {
@@ -153,8 +185,23 @@ Status LocalEndpoint::listen(const QString &socketPath)
     return {};
 }
 
+void LocalEndpoint::keepListening()
+{
+    if (m_server && m_server->isListening())
+        return;
+    const QString why = m_server ? m_server->errorString() : QString();
+    delete m_server;
+    m_server = nullptr;
+    QLocalServer::removeServer(m_socketPath);
+    const Status again = startServer(m_socketPath);
+    log(again ? QStringLiteral("endpoint stopped (%1), listening again").arg(why)
+              : QStringLiteral("endpoint stopped (%1), cannot listen again: %2").arg(why, again.error()));
+}
+
 void LocalEndpoint::close()
 {
+    delete m_listenCheck;
+    m_listenCheck = nullptr;
     if (!m_server)
         return;
     m_server->close(); // also removes the socket file
@@ -181,12 +228,21 @@ void LocalEndpoint::acceptConnections()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket *socket = m_server->nextPendingConnection();
+        if (m_connectionCount >= MaxConnections) {
+            logRepeated(QStringLiteral("busy"),
+                        QStringLiteral("%1 connections open: new connection closed").arg(m_connectionCount));
+            socket->abort();
+            delete socket;
+            continue;
+        }
         const std::optional<PeerCredentials> peer = readPeerCredentials(socket->socketDescriptor());
         const qint64 pid = peer ? peer->pid : -1;
         auto *connection = new Connection(this, socket, pid);
         if (!m_peerCheck(peer)) {
             const quint32 uid = peer ? peer->uid : quint32(-1);
-            log(QStringLiteral("refused connection from pid %1 uid %2").arg(pid).arg(qint64(peer ? peer->uid : -1)));
+            logRepeated(
+                QStringLiteral("refused"),
+                QStringLiteral("refused connection from pid %1 uid %2").arg(pid).arg(qint64(peer ? peer->uid : -1)));
             Q_EMIT connectionRefused(pid, uid);
             connection->answerAndClose(quint32(IpcReply::Refused));
             continue;
@@ -207,10 +263,11 @@ quint32 LocalEndpoint::dispatch(const IpcMessage &message)
         reply = quint32(m_fallback(message));
     }
     if (reply == quint32(IpcReply::Unknown))
-        log(QStringLiteral("message %1 (%2 bytes) from pid %3 has no handler: answered unknown")
-                .arg(message.number)
-                .arg(message.payload.size())
-                .arg(message.senderPid));
+        logRepeated(QStringLiteral("unknown"),
+                    QStringLiteral("message %1 (%2 bytes) from pid %3 has no handler: answered unknown")
+                        .arg(message.number)
+                        .arg(message.payload.size())
+                        .arg(message.senderPid));
     else
         log(QStringLiteral("message %1 (%2 bytes) from pid %3: %4")
                 .arg(message.number)
@@ -224,6 +281,27 @@ quint32 LocalEndpoint::dispatch(const IpcMessage &message)
 void LocalEndpoint::log(const QString &description) const
 {
     appLog(m_logTitle, description);
+}
+
+void LocalEndpoint::logRepeated(const QString &kind, const QString &description)
+{
+    // A flood of one kind must not push the day's other records out of the log.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    Repeats &r = m_repeats[kind];
+    if (r.lastMs >= 0 && now - r.lastMs < LogIntervalMs) {
+        ++r.suppressed;
+        return;
+    }
+    log(r.suppressed > 0 ? QStringLiteral("%1 (%2 more like this in the last %3 s)")
+                               .arg(description)
+                               .arg(r.suppressed)
+                               .arg((now - r.lastMs) / 1000)
+                         : description);
+    r.lastMs = now;
+    r.suppressed = 0;
 }
 
 Result<quint32> sendLocalMessage(const QString &socketPath, quint32 number, const QByteArray &payload, int timeoutMs)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLocalServer;
+class QTimer;
 class QLocalSocket;
 
 namespace usws {
@@ -56,6 +57,15 @@ public:
     // Title of this endpoint's log records.
     void setLogTitle(const QString &title) { m_logTitle = title; }
 
+    // Connections held at once; further ones are closed at once, so that a
+    // flood of idle connections cannot use up the process's open files.
+    static constexpr int MaxConnections = 64;
+    // A connection that sends nothing for this long is closed.
+    static constexpr int IdleTimeoutMs = 30000;
+    // Repeated refusals of one kind give one record per interval, with a count.
+    static constexpr int LogIntervalMs = 10000;
+    int connectionCount() const { return m_connectionCount; }
+
 Q_SIGNALS:
     void messageAnswered(quint32 number, quint32 reply, qint64 senderPid);
     void connectionRefused(qint64 senderPid, quint32 senderUid);
@@ -65,6 +75,15 @@ private:
     void acceptConnections();
     quint32 dispatch(const IpcMessage &message);
     void log(const QString &description) const;
+    void logRepeated(const QString &kind, const QString &description);
+    Status startServer(const QString &socketPath);
+    void keepListening();
+
+    struct Repeats
+    {
+        qint64 lastMs = -1;
+        int suppressed = 0;
+    };
 
     QLocalServer *m_server = nullptr;
     QString m_socketPath;
@@ -73,6 +92,9 @@ private:
     PeerCheck m_peerCheck;
     int m_frameTimeoutMs = 10000;
     QString m_logTitle = QStringLiteral("LocalEndpoint");
+    int m_connectionCount = 0;
+    QTimer *m_listenCheck = nullptr;
+    QHash<QString, Repeats> m_repeats;
 };
 
 // Sends one message to the endpoint at `socketPath` and waits for its reply

@@ -222,6 +222,8 @@ void LoginWindow::tryLogin()
     }
     const QDateTime now = m_clock();
     if (!m_guard.mayTry(now)) {
+        appLog(QStringLiteral("登录"),
+               QStringLiteral("失败次数过多, 拒绝 工号=%1").arg(m_staffBox->currentText().left(20)));
         m_prompts.inform(this, kCaption,
                          QStringLiteral("登录失败次数过多，请%1秒后再试").arg(m_guard.secondsToWait(now)));
         return;

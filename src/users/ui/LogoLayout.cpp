@@ -1,5 +1,6 @@
 #include "users/ui/LogoLayout.h"
 
+#include "core/AtomicFile.h"
 #include "core/IniFile.h"
 
 #include <QAbstractButton>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace usws::LogoLayout {
@@ -192,13 +192,7 @@ Status save(QWidget *form, const QString &path)
         text += QStringLiteral("Transparent=%1\r\n").arg(boolText(!w->autoFillBackground()));
         text += QStringLiteral("Visible=%1\r\n\r\n").arg(boolText(!w->isHidden()));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(file.errorString());
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return Status::failure(file.errorString());
-    return {};
+    return writeFileAtomically(path, text.toUtf8());
 }
 
 } // namespace usws::LogoLayout

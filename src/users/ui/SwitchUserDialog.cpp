@@ -1,5 +1,7 @@
 #include "SwitchUserDialog.h"
 
+#include "users/LoginGuard.h"
+
 #include "core/AppLog.h"
 #include "users/UserRepository.h"
 #include "users/ui/LoginPrompts.h"
@@ -86,8 +88,19 @@ void SwitchUserDialog::switchClicked()
         return;
     }
     const QString staffText = m_staff->currentText();
+    // The same slowing of guesses as at the login window, kept across the
+    // openings of this window for the whole run.
+    static LoginGuard guard;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!guard.mayTry(now)) {
+        appLog(QStringLiteral("切换用户"), QStringLiteral("失败次数过多, 拒绝 工号=%1").arg(staffText.left(20)));
+        m_prompts.inform(this, QStringLiteral("提示"),
+                         QStringLiteral("登录失败次数过多，请%1秒后再试").arg(guard.secondsToWait(now)));
+        return;
+    }
     const Status ok = m_users.verify(staffText, name, m_password->text());
     if (!ok) {
+        guard.recordFailure(now);
         appLog(QStringLiteral("切换用户"), QStringLiteral("密码错误 工号=%1").arg(staffText.left(20)));
         m_prompts.inform(this, QStringLiteral("提示"),
                          ok.error() == UserRepository::enterNameText() ? ok.error()
@@ -107,6 +120,11 @@ void SwitchUserDialog::switchClicked()
         m_prompts.inform(this, QStringLiteral("提示"), QStringLiteral("连接失败!"));
         return;
     }
+    guard.recordSuccess();
+    // The first user is logged out: the flag must not stay set for good.
+    const std::optional<int> previous = UserRepository::parseStaffNumber(m_current.StaffNumber);
+    if (previous && *previous != staff)
+        m_users.setLogined(*previous, false);
     m_users.setLogined(staff, true);
     if (!m_csid.isEmpty()) {
         const Status moved = m_users.moveCaseLock(m_csid, user.value().UserName);

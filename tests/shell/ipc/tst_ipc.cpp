@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <memory>
+#include <vector>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void brokenFramesAreAnsweredMalformed();
     void payloadLimit();
     void framesOnOneConnectionAreAnsweredInOrder();
+    void heldConnectionsCannotStopTheEndpoint();
 
     void peerCheck_data();
     void peerCheck();
@@ -270,6 +274,29 @@ void TestIpc::brokenFramesAreAnsweredMalformed()
     QCOMPARE(rawExchange(path, bytes, &closed), qint64(IpcReply::Malformed));
     QVERIFY(closed);
     QCOMPARE(calls, 0);
+}
+
+void TestIpc::heldConnectionsCannotStopTheEndpoint()
+{
+    LocalEndpoint endpoint;
+    endpoint.setFallbackHandler([](const IpcMessage &) { return IpcReply::Handled; });
+    const QString path = m_dir->filePath(QStringLiteral("e.sock"));
+    QVERIFY(endpoint.listen(path).ok());
+    // Far more idle connections than the endpoint keeps.
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < 3 * LocalEndpoint::MaxConnections; ++i) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(path);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(300);
+    QVERIFY(endpoint.connectionCount() <= LocalEndpoint::MaxConnections);
+    QVERIFY(endpoint.isListening());
+    QVERIFY(QFileInfo::exists(path));
+    held.clear();
+    QVERIFY(QTest::qWaitFor([&] { return endpoint.connectionCount() == 0; }, 5000));
+    // Still answering.
+    QCOMPARE(rawExchange(path, encodeIpcFrame(1125, "x")), qint64(IpcReply::Handled));
 }
 
 void TestIpc::payloadLimit()
