@@ -9,7 +9,7 @@ scripts/install-deps.sh
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja
 fi
-cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-templatetool
+cmake --build build -j"$(nproc)" --target usworkstation usws-dbtool usws-passwd usws-templatetool usws-queue-seed
 
 station=${USWS_DEMO_STATION:-$PWD/demo-station}
 if [ ! -f "$station/config.xml" ]; then
@@ -18,6 +18,8 @@ if [ ! -f "$station/config.xml" ]; then
   build/src/cases/usws-dbtool init --station "$station" --seed "$station/seed/demo-seed.json"
   # The template database ("model.udl"): invented disease templates to send.
   build/src/authoring/templates/usws-templatetool init --station "$station" --seed "$station/seed/demo-templates.json"
+  # This morning's queue: invented patients, registered as the front desk would.
+  build/src/queue/usws-queue-seed --station "$station"
   # Demonstration accounts (see README): password "demo" + staff number.
   for staff in 9001 9002 9003 9004; do
     echo "demo$staff" | build/src/users/usws-passwd --station "$station" --staff "$staff"

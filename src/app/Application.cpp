@@ -23,6 +23,7 @@
 #include "output/ui/PrintBoxesModule.h"
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
+#include "queue/ui/QueueModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -264,7 +265,12 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
     mainWindow.addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
-    mainWindow.addModule(std::make_unique<AnnouncementsModule>());
+    auto announcements = std::make_unique<AnnouncementsModule>();
+    AnnouncementsModule *announcementsModule = announcements.get();
+    mainWindow.addModule(std::move(announcements));
+    auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
+    queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow.addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
     mainWindow.addModule(std::make_unique<InputMethodModule>(InputMethodSwitcher::detect(), &dm));

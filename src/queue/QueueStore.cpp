@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 
 #include <QSqlRecord>
+#include <QThread>
 
 namespace usws {
 
@@ -320,6 +321,8 @@ Claim QueueStore::nonAtomicUpdate(qint64 zdlid, int roomId, const QString &setCl
     if (seen.status == Claim::Status::HeldByOtherRoom || seen.status == Claim::Status::AlreadyTaken ||
         seen.status == Claim::Status::Failed)
         return seen;
+    if (m_nonAtomicGapMs > 0)
+        QThread::msleep(m_nonAtomicGapMs);
     QVariantList values = setValues;
     values << zdlid;
     const Result<int> n =

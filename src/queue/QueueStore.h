@@ -70,9 +70,14 @@ public:
     // the caller's transaction (see QueueArrival).
     Claim claimForArrival(qint64 zdlid, int roomId, const QDateTime &now);
 
-    // Test-only: claims become the read-then-update of old stations, so
-    // that the stress tool can show that it sees duplicate claims.
-    void setNonAtomicClaimsForTesting(bool on) { m_nonAtomic = on; }
+    // Test-only: claims become the read-then-update of old stations, with
+    // `gapMs` between the two as a slow link would put there, so that the
+    // stress tool can show that it sees duplicate claims.
+    void setNonAtomicClaimsForTesting(bool on, int gapMs = 0)
+    {
+        m_nonAtomic = on;
+        m_nonAtomicGapMs = gapMs;
+    }
 
     // Why a guarded change found no row.
     Claim explain(qint64 zdlid, int roomId);
@@ -86,6 +91,7 @@ private:
 
     Database &m_db;
     bool m_nonAtomic = false;
+    int m_nonAtomicGapMs = 0;
 };
 
 } // namespace usws
