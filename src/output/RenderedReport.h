@@ -17,7 +17,7 @@ struct TextRun
 {
     QString text;
     QPointF baseline;
-    FontSpec font;
+    FontStyle font;
     QColor color = Qt::black;
 };
 

@@ -33,13 +33,13 @@ const QImage &measureDevice()
     return device;
 }
 
-QFont measureFont(const FontSpec &spec)
+QFont measureFont(const FontStyle &fontStyle)
 {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(fontStyle.family);
+    font.setPointSizeF(fontStyle.pointSize);
+    font.setBold(fontStyle.bold);
+    font.setItalic(fontStyle.italic);
+    font.setUnderline(fontStyle.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;
@@ -107,18 +107,18 @@ LaidText layoutPlain(const ReportObject &o, const QString &text)
     return out;
 }
 
-FontSpec specOf(const QTextCharFormat &format, const FontSpec &base)
+FontStyle specOf(const QTextCharFormat &format, const FontStyle &base)
 {
-    FontSpec spec = base;
+    FontStyle fontStyle = base;
     const QFont f = format.font();
     if (!f.family().isEmpty())
-        spec.family = f.family();
+        fontStyle.family = f.family();
     if (f.pointSizeF() > 0)
-        spec.pointSize = f.pointSizeF();
-    spec.bold = f.bold();
-    spec.italic = f.italic();
-    spec.underline = f.underline();
-    return spec;
+        fontStyle.pointSize = f.pointSizeF();
+    fontStyle.bold = f.bold();
+    fontStyle.italic = f.italic();
+    fontStyle.underline = f.underline();
+    return fontStyle;
 }
 
 void fillDocument(QTextDocument &doc, const QString &value)

@@ -12,15 +12,15 @@ namespace usws {
 
 namespace {
 
-QFont deviceFont(const FontSpec &spec, double deviceDpi)
+QFont deviceFont(const FontStyle &fontStyle, double deviceDpi)
 {
-    QFont font(spec.family);
+    QFont font(fontStyle.family);
     // The painter is scaled by deviceDpi / 96, so the size is given in
     // points of a 96 dpi device.
-    font.setPointSizeF(spec.pointSize * ReportUnits::PerInch / deviceDpi);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setPointSizeF(fontStyle.pointSize * ReportUnits::PerInch / deviceDpi);
+    font.setBold(fontStyle.bold);
+    font.setItalic(fontStyle.italic);
+    font.setUnderline(fontStyle.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }

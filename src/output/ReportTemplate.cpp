@@ -118,7 +118,7 @@ private:
         return true;
     }
 
-    bool readFont(const QXmlStreamAttributes &a, FontSpec &font)
+    bool readFont(const QXmlStreamAttributes &a, FontStyle &font)
     {
         if (a.hasAttribute(QLatin1String("font-family")))
             font.family = a.value(QLatin1String("font-family")).toString();

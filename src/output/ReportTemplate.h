@@ -22,14 +22,14 @@ inline constexpr double PerCm = PerInch / 2.54;
 inline constexpr double PerPoint = PerInch / 72.0;
 } // namespace ReportUnits
 
-struct FontSpec
+struct FontStyle
 {
     QString family;
     double pointSize = 10.0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const FontSpec &) const = default;
+    bool operator==(const FontStyle &) const = default;
 };
 
 enum class BandKind { PageHeader, ReportTitle, ColumnHeader, MasterData, Summary, PageFooter };
@@ -57,7 +57,7 @@ struct ReportObject
 
     // text and rich
     QString content; // text: content with field expressions
-    FontSpec font;
+    FontStyle font;
     QColor color = Qt::black;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
@@ -103,7 +103,7 @@ struct PageSetup
     QSizeF paperMm{210, 297};
     bool landscape = false;
     QMarginsF marginsMm{10, 10, 10, 10};
-    FontSpec font{QStringLiteral("宋体"), 10.0};
+    FontStyle font{QStringLiteral("宋体"), 10.0};
 
     // Page size and margins in template units, orientation applied.
     QSizeF pageSize() const;

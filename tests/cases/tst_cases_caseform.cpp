@@ -137,7 +137,7 @@ QByteArray jpeg(QColor colour)
 
 } // namespace
 
-class TestCaseForm : public QObject
+class TstCaseFormLogic : public QObject
 {
     Q_OBJECT
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
     void draftRoundTrip();
 };
 
-void TestCaseForm::bindingReportsExactlyTheChangedFields()
+void TstCaseFormLogic::bindingReportsExactlyTheChangedFields()
 {
     CaseFormBinding b;
     b.load({{QStringLiteral("name"), QStringLiteral("张三")},
@@ -203,7 +203,7 @@ void TestCaseForm::bindingReportsExactlyTheChangedFields()
     QVERIFY(!b.hasChanges());
 }
 
-void TestCaseForm::bindingNumberClassWritesItsColumn()
+void TstCaseFormLogic::bindingNumberClassWritesItsColumn()
 {
     CaseFormBinding b;
     b.load({{QStringLiteral("patientsource"), QStringLiteral("住院")},
@@ -219,7 +219,7 @@ void TestCaseForm::bindingNumberClassWritesItsColumn()
     QCOMPARE(cols.value(QStringLiteral("patientsource")).toString(), QStringLiteral("体检"));
 }
 
-void TestCaseForm::bindingNeverWritesFieldsItDidNotLoad()
+void TstCaseFormLogic::bindingNeverWritesFieldsItDidNotLoad()
 {
     CaseFormBinding b;
     // A partial row: only the name was loaded.
@@ -231,7 +231,7 @@ void TestCaseForm::bindingNeverWritesFieldsItDidNotLoad()
     QCOMPARE(b.columns().keys(), QStringList{QStringLiteral("dizhi")});
 }
 
-void TestCaseForm::refusalsWriteNothing_data()
+void TstCaseFormLogic::refusalsWriteNothing_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("situation");
@@ -259,7 +259,7 @@ void TestCaseForm::refusalsWriteNothing_data()
     }
 }
 
-void TestCaseForm::refusalsWriteNothing()
+void TstCaseFormLogic::refusalsWriteNothing()
 {
     FIXTURE(f);
     QFETCH(QString, situation);
@@ -309,7 +309,7 @@ void TestCaseForm::refusalsWriteNothing()
     QVERIFY(f.field(id, QStringLiteral("DocGH")).toString().isEmpty());
 }
 
-void TestCaseForm::saveWritesOnlyChangedColumns()
+void TstCaseFormLogic::saveWritesOnlyChangedColumns()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-2"), {{QStringLiteral("telnum"), QStringLiteral("123")},
@@ -355,7 +355,7 @@ void TestCaseForm::saveWritesOnlyChangedColumns()
     QCOMPARE(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM shenqingdoc")).value().toInt(), 1);
 }
 
-void TestCaseForm::failingStatementRollsBack()
+void TstCaseFormLogic::failingStatementRollsBack()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-3"));
@@ -373,7 +373,7 @@ void TestCaseForm::failingStatementRollsBack()
     QCOMPARE(f.field(id, QStringLiteral("lock")).toInt(), 0);
 }
 
-void TestCaseForm::secondStationIsRefusedByTheLock()
+void TstCaseFormLogic::secondStationIsRefusedByTheLock()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-4"));
@@ -392,7 +392,7 @@ void TestCaseForm::secondStationIsRefusedByTheLock()
     QCOMPARE(f.field(id, QStringLiteral("name")).toString(), QStringLiteral("站A"));
 }
 
-void TestCaseForm::saveByIdNeverTouchesAnotherRow()
+void TstCaseFormLogic::saveByIdNeverTouchesAnotherRow()
 {
     FIXTURE(f);
     const qint64 first = f.insertCase(QStringLiteral("cs-5"), {{QStringLiteral("name"), QStringLiteral("甲")}});
@@ -406,7 +406,7 @@ void TestCaseForm::saveByIdNeverTouchesAnotherRow()
     QCOMPARE(f.field(second, QStringLiteral("name")).toString(), QStringLiteral("乙二"));
 }
 
-void TestCaseForm::printPicturesAfterCommit()
+void TstCaseFormLogic::printPicturesAfterCommit()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-6"));
@@ -438,7 +438,7 @@ void TestCaseForm::printPicturesAfterCommit()
     QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("rpt3.jpg"))));
 }
 
-void TestCaseForm::releasedLimitCountsFromRelease_data()
+void TstCaseFormLogic::releasedLimitCountsFromRelease_data()
 {
     QTest::addColumn<int>("minutesAgo");
     QTest::addColumn<bool>("fromRelease");
@@ -449,7 +449,7 @@ void TestCaseForm::releasedLimitCountsFromRelease_data()
     QTest::newRow("older row without release time") << 121 << false << true;
 }
 
-void TestCaseForm::releasedLimitCountsFromRelease()
+void TstCaseFormLogic::releasedLimitCountsFromRelease()
 {
     QFETCH(int, minutesAgo);
     QFETCH(bool, fromRelease);
@@ -461,7 +461,7 @@ void TestCaseForm::releasedLimitCountsFromRelease()
     QVERIFY(!CaseSaveService::releasedMinutesOverLimit(false, releasedAt, examDate, now, 120));
 }
 
-void TestCaseForm::abandonedLockIsTakenOverOnlyOnConfirmation()
+void TstCaseFormLogic::abandonedLockIsTakenOverOnlyOnConfirmation()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-7"));
@@ -495,7 +495,7 @@ void TestCaseForm::abandonedLockIsTakenOverOnlyOnConfirmation()
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("原工作站=host-b/二诊室")));
 }
 
-void TestCaseForm::todayListRange_data()
+void TstCaseFormLogic::todayListRange_data()
 {
     QTest::addColumn<bool>("beforeAndAfter");
     QTest::addColumn<QDate>("start");
@@ -504,7 +504,7 @@ void TestCaseForm::todayListRange_data()
     QTest::newRow("yesterday to tomorrow") << true << QDate(2027, 2, 28) << QDate(2027, 3, 2);
 }
 
-void TestCaseForm::todayListRange()
+void TstCaseFormLogic::todayListRange()
 {
     QFETCH(bool, beforeAndAfter);
     QFETCH(QDate, start);
@@ -515,7 +515,7 @@ void TestCaseForm::todayListRange()
     QCOMPARE(TodayList::countText(3), QStringLiteral("共检索到 3 例"));
 }
 
-void TestCaseForm::todayListFilters()
+void TstCaseFormLogic::todayListFilters()
 {
     FIXTURE(f);
     const QDate day(2027, 3, 1);
@@ -542,7 +542,7 @@ void TestCaseForm::todayListFilters()
     QCOMPARE(TodayList::query(*f.db, filter).value().size(), 3);
 }
 
-void TestCaseForm::openByNumberAndReadOnly()
+void TstCaseFormLogic::openByNumberAndReadOnly()
 {
     FIXTURE(f);
     const qint64 id = f.insertCase(QStringLiteral("cs-8"), {{QStringLiteral("name"), QStringLiteral("孙八")}});
@@ -568,7 +568,7 @@ void TestCaseForm::openByNumberAndReadOnly()
     QCOMPARE(f.field(id, QStringLiteral("DOCuser")).toString(), kUser);
 }
 
-void TestCaseForm::lastCaseOfThisRoom()
+void TstCaseFormLogic::lastCaseOfThisRoom()
 {
     FIXTURE(f);
     const QDateTime now = QDateTime::currentDateTime();
@@ -582,7 +582,7 @@ void TestCaseForm::lastCaseOfThisRoom()
     QCOMPARE(CaseOpenService(*f.db, mine).lastCaseOfRoom(QStringLiteral("三诊室"), now).value(), qint64(0));
 }
 
-void TestCaseForm::emptyCasesKeepWrittenReports()
+void TstCaseFormLogic::emptyCasesKeepWrittenReports()
 {
     FIXTURE(f);
     const QString root = f.dir.filePath(QStringLiteral("img"));
@@ -616,7 +616,7 @@ void TestCaseForm::emptyCasesKeepWrittenReports()
         QVERIFY(f.field(kept, QStringLiteral("id")).isValid());
 }
 
-void TestCaseForm::draftRoundTrip()
+void TstCaseFormLogic::draftRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = CaseDraft::pathIn(dir.path());
@@ -638,5 +638,5 @@ void TestCaseForm::draftRoundTrip()
     QVERIFY(!CaseDraft::exists(path));
 }
 
-QTEST_GUILESS_MAIN(TestCaseForm)
+QTEST_GUILESS_MAIN(TstCaseFormLogic)
 #include "tst_cases_caseform.moc"
