@@ -4,6 +4,7 @@
 #include "CrashHandler.h"
 #include "DatabaseModule.h"
 #include "HotkeyModule.h"
+#include "PasteRoutesModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
 #include "authoring/templates/ui/TemplatesModule.h"
@@ -272,6 +273,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
     mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    mainWindow.addModule(std::make_unique<PasteRoutesModule>(ipc.copyData(), *editorsModule));
     mainWindow.addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
     mainWindow.addModule(std::make_unique<InputMethodModule>(InputMethodSwitcher::detect(), &dm));
 }
