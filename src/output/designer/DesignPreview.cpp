@@ -1,6 +1,7 @@
 #include "DesignPreview.h"
 
 #include "output/CaseReport.h"
+#include "output/ReportTemplateWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,12 @@ RenderedReport DesignPreview::render(const ReportTemplate &report, ContractValue
 {
     if (values.caseImageDir.isEmpty())
         values.caseImageDir = samplePictureFolder(qBound(0, pictures, 6));
-    return CaseReport::build(report, values, row, printTime).pages;
+    // The page is laid out from the template as it would be saved, so that
+    // what is shown is what the saved file prints, to the last rounding.
+    // A template that cannot be saved yet (two objects of one name) is shown
+    // as it is.
+    const Result<ReportTemplate> saved = ReportTemplate::parse(ReportTemplateWriter::write(report));
+    return CaseReport::build(saved ? saved.value() : report, values, row, printTime).pages;
 }
 
 QString DesignPreview::objectAt(const RenderedPage &page, QPointF unitPos)

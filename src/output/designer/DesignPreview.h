@@ -24,7 +24,7 @@ public:
     // A made-up case with every column a template usually shows.
     static QVariantMap sampleCaseRow();
 
-    // Lays `report` out with `values` and `row`; `pictures` sample pictures
+    // Lays `report` out, as its saved file reads, with `values` and `row`; `pictures` sample pictures
     // (0 to 6) stand in for the case's report pictures unless `values`
     // names a case image folder.
     RenderedReport render(const ReportTemplate &report, ContractValues values, const QVariantMap &row, int pictures,
