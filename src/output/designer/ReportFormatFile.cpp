@@ -29,7 +29,7 @@ QString ReportFormatFile::fileNameFor(const QString &typed)
 Result<ReportTemplate> ReportFormatFile::open(const QString &folder, const QString &fileName)
 {
     if (!ReportFormatStore::isBareName(fileName))
-        return Result<ReportTemplate>::failure(notBareText(fileName));
+        return Result<ReportTemplate>::failure(QStringLiteral("报告格式只能从报告格式目录中打开: ") + fileName);
     return ReportTemplate::load(QDir(folder).filePath(fileName));
 }
 

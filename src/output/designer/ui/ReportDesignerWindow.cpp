@@ -68,10 +68,11 @@ QString bandWord(BandKind kind)
 
 const QString Caption = QStringLiteral("报告单设计");
 
-// Lengths moved or resized with the mouse land on tenths of a millimetre.
+// Lengths moved or resized with the mouse land on half millimetres, which a
+// hand on a mouse can hit and a printed page shows as aligned.
 double roundMm(double mm)
 {
-    return std::round(mm * 10) / 10;
+    return std::round(mm * 2) / 2;
 }
 
 } // namespace
@@ -133,7 +134,11 @@ ReportDesignerWindow::ReportDesignerWindow(QString folder, ContractValues values
     scroll->setAlignment(Qt::AlignHCenter);
     middleLayout->addWidget(scroll, 1);
     connect(m_view, &PreviewPageView::pagePressed, this, [this](int page, QPointF at) {
-        selectAt(page, at);
+        // A press on the selected object keeps it (its corner may lie over
+        // a neighbour); elsewhere it selects what is under the mouse.
+        const bool onSelected = m_doc.object(m_selected) && m_view->highlight().adjusted(-3, -3, 3, 3).contains(at);
+        if (!onSelected)
+            selectAt(page, at);
         const QRectF box = m_view->highlight();
         m_drag = Drag::None;
         if (m_doc.object(m_selected) && box.adjusted(-3, -3, 3, 3).contains(at)) {
@@ -369,6 +374,9 @@ void ReportDesignerWindow::setSamplePictures(int count)
 
 void ReportDesignerWindow::select(TemplateItem item)
 {
+    // What was typed for the item being left belongs to that item.
+    if (item != m_selected)
+        m_form->commitTyping();
     if (!m_doc.band(item))
         item = {};
     else if (item.object >= 0 && !m_doc.object(item))
@@ -400,16 +408,33 @@ void ReportDesignerWindow::selectAt(int page, QPointF unitPos)
 void ReportDesignerWindow::buildTree()
 {
     const QSignalBlocker block(m_tree);
-    m_tree->clear();
     const ReportTemplate &t = m_doc.report();
+    auto bandText = [&](int b) {
+        return m_doc.label({b, -1}) + QStringLiteral(" [") + bandWord(t.bands.at(b).kind) + QLatin1Char(']');
+    };
+    auto objectText = [&](int b, int o) {
+        return m_doc.label({b, o}) + QStringLiteral(" (") + kindWord(t.bands.at(b).objects.at(o).kind) +
+               QLatin1Char(')');
+    };
+    // The same shape (a property edit) only renames items, so that an edit
+    // committed while the tree changes its current item leaves it intact.
+    bool sameShape = m_tree->topLevelItemCount() == t.bands.size();
+    for (int b = 0; sameShape && b < t.bands.size(); ++b)
+        sameShape = m_tree->topLevelItem(b)->childCount() == t.bands.at(b).objects.size();
+    if (sameShape) {
+        for (int b = 0; b < t.bands.size(); ++b) {
+            m_tree->topLevelItem(b)->setText(0, bandText(b));
+            for (int o = 0; o < t.bands.at(b).objects.size(); ++o)
+                m_tree->topLevelItem(b)->child(o)->setText(0, objectText(b, o));
+        }
+        return;
+    }
+    m_tree->clear();
     for (int b = 0; b < t.bands.size(); ++b) {
-        const ReportBand &band = t.bands.at(b);
-        auto *bandItem = new QTreeWidgetItem(
-            m_tree, {m_doc.label({b, -1}) + QStringLiteral(" [") + bandWord(band.kind) + QLatin1Char(']')});
+        auto *bandItem = new QTreeWidgetItem(m_tree, {bandText(b)});
         bandItem->setData(0, Qt::UserRole, QPoint(b, -1));
-        for (int o = 0; o < band.objects.size(); ++o) {
-            auto *objectItem = new QTreeWidgetItem(bandItem, {m_doc.label({b, o}) + QStringLiteral(" (") +
-                                                              kindWord(band.objects.at(o).kind) + QLatin1Char(')')});
+        for (int o = 0; o < t.bands.at(b).objects.size(); ++o) {
+            auto *objectItem = new QTreeWidgetItem(bandItem, {objectText(b, o)});
             objectItem->setData(0, Qt::UserRole, QPoint(b, o));
         }
     }
