@@ -70,6 +70,10 @@ struct Station
                                     QStringLiteral("灰写.bmp")})
             QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
                         dir.filePath(QStringLiteral("resource/") + name));
+        // The pictures every station gets from the template.
+        QDir().mkpath(dir.filePath(QStringLiteral("backimage")));
+        for (const QString &name : {QStringLiteral("demptemp.bmp"), QStringLiteral("backimage/resyle.jpg")})
+            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/") + name, dir.filePath(name));
         writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
         QFile f(dir.filePath(QStringLiteral("config.xml")));
         f.open(QIODevice::WriteOnly);
@@ -211,6 +215,35 @@ private Q_SLOTS:
             QTest::qWait(200);
             st.shell->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
         }
+    }
+
+    void withoutLiveVideoTheTemplatesDemonstrationFrameIsStored()
+    {
+        // A fresh station with no live video: the template's demonstration
+        // frame is filed, cut to the capture rectangle.
+        Station st;
+        QVERIFY(st.showAndWaitForFirstCase());
+        const QImage demo(st.dir.filePath(QStringLiteral("demptemp.bmp")), "BMP");
+        QCOMPARE(demo.size(), QSize(768, 576));
+        QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
+        const QStringList files = stillsInFolder(st.caseFolder());
+        QCOMPARE(files.size(), 1);
+        const QImage still(files.first(), "JPEG");
+        QCOMPARE(still.size(), QSize(80, 60));
+        // The rectangle (40, 20, 80, 60) of the frame, JPEG aside.
+        const QImage expected = demo.copy(40, 20, 80, 60).convertToFormat(QImage::Format_RGB32);
+        for (const QPoint p : {QPoint(5, 5), QPoint(40, 30), QPoint(75, 55)})
+            QVERIFY(qAbs(qGray(still.pixel(p)) - qGray(expected.pixel(p))) < 24);
+
+        // Marked for deletion, the thumbnail shows the template's marker, not a plain tile.
+        const QImage marker(st.dir.filePath(QStringLiteral("backimage/resyle.jpg")), "JPEG");
+        QVERIFY(!marker.isNull());
+        st.strip()->markDeleted(0);
+        const QImage shown = st.strip()->thumbnail(0)->pixmap().toImage();
+        const QImage scaled = marker.scaled(shown.size()).convertToFormat(shown.format());
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        QCOMPARE(shown.pixel(centre), scaled.pixel(centre));
+        QVERIFY(qRed(shown.pixel(centre)) > 2 * qGreen(shown.pixel(centre)));
     }
 
     void optionBringsTheStripToTheFront()
