@@ -125,7 +125,8 @@ void TestStillCapture::storesNewestFrameCropped()
     QVERIFY(controller.trigger(rig.folder()).ok());
     // The grab runs on a worker: the still is the first frame pushed after
     // the trigger returned at the latest.
-    const int pushedAtTrigger = pusher.lastPushed();
+    // (Frames 1 to 3 were in before; the pusher may not have pushed yet.)
+    const int pushedAtTrigger = std::max(pusher.lastPushed(), 3);
     QTRY_COMPARE(stored.count() + failed.count(), 1);
     pusher.stop();
     QCOMPARE(failed.count(), 0);
