@@ -13,9 +13,9 @@
 #include "cases/LinkFile.h"
 #include "cases/TodayList.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -33,8 +33,8 @@ void report(const QString &what, QList<qint64> ns, const QString &extra = {})
     std::sort(ns.begin(), ns.end());
     const auto ms = [](qint64 v) { return QString::number(v / 1e6, 'f', 2); };
     QTextStream(stdout) << what << ": p50 " << ms(ns.at(ns.size() / 2)) << " ms, p95 "
-                        << ms(ns.at(ns.size() * 95 / 100)) << " ms, max " << ms(ns.last()) << " ms over "
-                        << ns.size() << extra << Qt::endl;
+                        << ms(ns.at(ns.size() * 95 / 100)) << " ms, max " << ms(ns.last()) << " ms over " << ns.size()
+                        << extra << Qt::endl;
 }
 
 // A print picture as the boxes hand it over: a 640x480 JPEG.
@@ -144,8 +144,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < saves; ++i) {
         const qint64 n = 1 + QRandomGenerator::global()->bounded(rows);
         const QDateTime now = QDateTime::currentDateTime();
-        const Result<OpenedCase> c =
-            service.openByNumber(QStringLiteral("BM%1").arg(n, 7, 10, QLatin1Char('0')), now);
+        const Result<OpenedCase> c = service.openByNumber(QStringLiteral("BM%1").arg(n, 7, 10, QLatin1Char('0')), now);
         if (!c || c.value().readOnly)
             continue;
         CaseSaveRequest request;

@@ -48,13 +48,12 @@ QString insertSql(bool sqlite)
         return QStringLiteral("WITH RECURSIVE s(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM s WHERE i < ?), "
                               "p(t, n, step, rooms, f, c) AS (SELECT ?, ?, ?, ?, ?, ?) ") +
                columns +
-               QStringLiteral(
-                   "SELECT 'BM' || substr('0000000' || i, -7), '测试' || (i % 9973), "
-                   "CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, (i % 90) || '', '岁', '肝胆胰脾', "
-                   "'超声' || (i % rooms + 1) || '室', '超声' || (i % rooms + 1) || '室', "
-                   "datetime(t, '-' || ((n - i) * step) || ' seconds'), "
-                   "datetime(t, '-' || ((n - i) * step) || ' seconds'), f, c, '测试医生', '测试医生', "
-                   "CASE i % 3 WHEN 0 THEN 0 ELSE 1 END, 0, 0, 0, 0, 0 FROM s, p");
+               QStringLiteral("SELECT 'BM' || substr('0000000' || i, -7), '测试' || (i % 9973), "
+                              "CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, (i % 90) || '', '岁', '肝胆胰脾', "
+                              "'超声' || (i % rooms + 1) || '室', '超声' || (i % rooms + 1) || '室', "
+                              "datetime(t, '-' || ((n - i) * step) || ' seconds'), "
+                              "datetime(t, '-' || ((n - i) * step) || ' seconds'), f, c, '测试医生', '测试医生', "
+                              "CASE i % 3 WHEN 0 THEN 0 ELSE 1 END, 0, 0, 0, 0, 0 FROM s, p");
     return columns +
            QStringLiteral(
                "SELECT 'BM' || lpad(i::text, 7, '0'), '测试' || (i % 9973)::text, "
@@ -140,9 +139,8 @@ int main(int argc, char *argv[])
     for (qint64 first = have.value().toLongLong() + 1; first <= rows; first += kSlice) {
         const qint64 last = qMin(rows, first + kSlice - 1);
         const Status st = db.transaction([&]() -> Status {
-            const Result<int> n =
-                db.execAffected(sql, {first, last, newest, rows, step, rooms, QString::fromUtf8(kFindings),
-                                      QString::fromUtf8(kConclusion)});
+            const Result<int> n = db.execAffected(sql, {first, last, newest, rows, step, rooms,
+                                                        QString::fromUtf8(kFindings), QString::fromUtf8(kConclusion)});
             return n ? Status() : Status::failure(n.error());
         });
         if (!st) {
