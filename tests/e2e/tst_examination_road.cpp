@@ -146,6 +146,18 @@ QTextEdit *editor(const QString &name)
     return findNamed<QTextEdit>(name);
 }
 
+// With USWS_E2E_SHOTS naming a folder, the run leaves pictures of the main
+// window there (the README's screenshots come from such a run).
+void shoot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("USWS_E2E_SHOTS");
+    QWidget *w = mainWindow();
+    if (folder.isEmpty() || !w)
+        return;
+    QTest::qWait(500);
+    w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // ---------------------------------------------------------------- station
 
 QProcessEnvironment toolEnvironment()
@@ -301,6 +313,7 @@ void TstExaminationRoad::threeStillsAreCaptured()
         QTRY_VERIFY_WITH_TIMEOUT(findNamed<QWidget>(QStringLiteral("StripThumbnail%1").arg(i)), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(stills().size(), i, 10000);
     }
+    shoot(QStringLiteral("main-window"));
     for (const QString &name : stills()) {
         QImageReader reader(QDir(caseFolder()).filePath(name));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
@@ -310,6 +323,12 @@ void TstExaminationRoad::threeStillsAreCaptured()
 
 void TstExaminationRoad::templateGoesIntoFindingsAndConclusion()
 {
+    // The report page shows the editors, the template tree and the print boxes.
+    QAction *reportPage = command(QStringLiteral("报告页面"));
+    QVERIFY(reportPage);
+    reportPage->trigger();
+    QCOMPARE(findNamed<QTabWidget>(QStringLiteral("mainpage"))->currentWidget()->objectName(),
+             QStringLiteral("填写报告"));
     auto *tree = findNamed<QTreeWidget>(QStringLiteral("modtree"));
     QVERIFY(tree);
     const QList<QTreeWidgetItem *> groups = tree->findItems(QStringLiteral("演示-腹部"), Qt::MatchExactly);
@@ -320,10 +339,6 @@ void TstExaminationRoad::templateGoesIntoFindingsAndConclusion()
         tree->findItems(QStringLiteral("肝脏正常"), Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(found.size(), 1);
     QTreeWidgetItem *item = found.first();
-    // The template page is a tab of the right panel: show it, as a doctor would.
-    for (QWidget *p = tree; p; p = p->parentWidget())
-        if (auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
-            tabs->setCurrentWidget(p);
     if (item->parent())
         item->parent()->setExpanded(true);
     tree->scrollToItem(item);
@@ -335,6 +350,7 @@ void TstExaminationRoad::templateGoesIntoFindingsAndConclusion()
     QTextEdit *findings = editor(QStringLiteral("r_t"));
     QTextEdit *conclusion = editor(QStringLiteral("r_bgts"));
     QVERIFY(findings && conclusion);
+    QVERIFY(findings->isVisible() && conclusion->isVisible());
     QTRY_VERIFY(findings->toPlainText().startsWith(QStringLiteral("肝脏形态")));
     QVERIFY(conclusion->toPlainText().startsWith(QStringLiteral("肝脏")));
     m_findings = findings->toPlainText();
@@ -360,6 +376,11 @@ void TstExaminationRoad::twoStillsGoIntoThePrintBoxes()
         QApplication::sendEvent(target, &drop);
         QTRY_VERIFY(!target->pixmap().isNull());
     }
+    shoot(QStringLiteral("report-page"));
+    // Back to the video for the next steps.
+    command(QStringLiteral("显示视频"))->trigger();
+    QTRY_VERIFY(findNamed<QTabWidget>(QStringLiteral("mainpage"))->currentWidget()->objectName() !=
+                QStringLiteral("填写报告"));
 }
 
 void TstExaminationRoad::saveWritesRowAndPrintPictures()
@@ -410,7 +431,10 @@ void TstExaminationRoad::previewPrintsToPdfAndRecordsThePrint()
     QFile pdf(g_run.printedPdf);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
-    QImageReader page(QDir(caseFolder()).filePath(QStringLiteral("PrtFmt.jpg")));
+    const QString pagePicture = QDir(caseFolder()).filePath(QStringLiteral("PrtFmt.jpg"));
+    if (!qEnvironmentVariableIsEmpty("USWS_E2E_SHOTS"))
+        QFile::copy(pagePicture, QDir(qEnvironmentVariable("USWS_E2E_SHOTS")).filePath(QStringLiteral("PrtFmt.jpg")));
+    QImageReader page(pagePicture);
     QCOMPARE(page.format(), QByteArray("jpeg"));
     // A4 at 200 dpi.
     QVERIFY2(qAbs(page.size().width() - 1654) < 20, qPrintable(QString::number(page.size().width())));
