@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDropEvent>
 #include <QImageReader>
 #include <QInputMethodEvent>
@@ -53,7 +52,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <thread>
 #include <unistd.h>
 
 using namespace usws;
@@ -695,6 +693,12 @@ int main(int argc, char *argv[])
     ::close(login[1]);
     ::dup2(login[0], STDIN_FILENO);
     ::close(login[0]);
+    // One instance per user is the rule; runs of this test side by side
+    // (both engines under ctest -j) each get a runtime folder of their own.
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     qputenv("USWS_UNATTENDED", "1");
     qputenv("USWS_PRINT_TO_FILE", g_run.printedPdf.toLocal8Bit());
     qunsetenv("USWS_STATION");
