@@ -394,9 +394,6 @@ void TstExaminationRoad::saveWritesRowAndPrintPictures()
     QVERIFY(column(QStringLiteral("jianchajielun")).toString().startsWith(QStringLiteral("肝脏")));
     QVERIFY(column(QStringLiteral("rtf_suoJian")).toString().startsWith(QStringLiteral("{\\rtf")));
     const QDir folder(caseFolder());
-    // The print boxes are not yet handed to the save: remove this mark when
-    // they are, and the pictures are checked again.
-    QEXPECT_FAIL("", "print boxes are not saved yet", Abort);
     for (const char *name : {"rpt1.jpg", "rpt2.jpg"}) {
         QImageReader reader(folder.filePath(QString::fromLatin1(name)));
         QVERIFY2(reader.canRead(), name);
@@ -479,7 +476,6 @@ void TstExaminationRoad::reopenedFromTodaysListWithTheSameData()
     QCOMPARE(editor(QStringLiteral("r_bgts"))->toPlainText(), m_conclusion);
     QTRY_VERIFY(findNamed<QWidget>(QStringLiteral("StripThumbnail3")));
     QVERIFY(!findNamed<QWidget>(QStringLiteral("StripThumbnail4")));
-    QEXPECT_FAIL("", "print boxes are not saved yet", Abort);
     for (int box = 1; box <= 2; ++box)
         QTRY_VERIFY(!findNamed<QLabel>(QStringLiteral("img_rpt%1").arg(box))->pixmap().isNull());
 }
