@@ -15,6 +15,8 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace usws {
 
 namespace {
@@ -166,12 +168,16 @@ Result<QStringList> CaseReportExport::writeWord(const RenderedReport &report, co
     const QString office = docx ? officeProgram() : QString();
     if (!docx || office.isEmpty()) {
         const QString odt = docx ? fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".odt")) : path;
-        QSaveFile out(odt);
-        if (!out.open(QIODevice::WriteOnly))
+        // The ODF writer closes its device itself, so the document is written
+        // under another name and moved over the target when complete.
+        const QString part =
+            QFileInfo(odt).dir().filePath(QStringLiteral(".") + QFileInfo(odt).fileName() + QStringLiteral(".part"));
+        QTextDocumentWriter writer(part, "ODF");
+        if (!writer.write(&doc) ||
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(odt).constData()) != 0) {
+            QFile::remove(part);
             return Result<QStringList>::failure(QStringLiteral("无法写入文件 ") + odt);
-        QTextDocumentWriter writer(&out, "ODF");
-        if (!writer.write(&doc) || !out.commit())
-            return Result<QStringList>::failure(QStringLiteral("无法写入文件 ") + odt);
+        }
         return QStringList{odt};
     }
     QTemporaryDir work;

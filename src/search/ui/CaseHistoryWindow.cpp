@@ -68,8 +68,9 @@ CaseHistoryWindow::CaseHistoryWindow(Ports ports, const QString &name, const QSt
 
 QString CaseHistoryWindow::bufferQuestion()
 {
-    return QStringLiteral("　　当前病人图像已全部复制到后台缓冲区中，您\r\n\r\n可以在另一病例中使用缓冲区中的图像！\r\n"
-                          "　　\r\n　　现在要打开缓冲区图像查看吗？\r\n\r\n【是】打开查看缓冲区图像。\r\n\r\n【否】返回。");
+    return QStringLiteral(
+        "　　当前病人图像已全部复制到后台缓冲区中，您\r\n\r\n可以在另一病例中使用缓冲区中的图像！\r\n"
+        "　　\r\n　　现在要打开缓冲区图像查看吗？\r\n\r\n【是】打开查看缓冲区图像。\r\n\r\n【否】返回。");
 }
 
 QUrl CaseHistoryWindow::pacsUrl(const QString &base, const QString &csid)
@@ -132,8 +133,7 @@ void CaseHistoryWindow::build()
     m_grid = new QTableWidget(0, 6, left);
     m_grid->setObjectName(QStringLiteral("HistoryGrid"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("超声号"), QStringLiteral("姓名"), QStringLiteral("性别"),
-                                       QStringLiteral("年龄"), QStringLiteral("检查日期"),
-                                       QStringLiteral("诊断结论")});
+                                       QStringLiteral("年龄"), QStringLiteral("检查日期"), QStringLiteral("诊断结论")});
     const int widths[] = {100, 80, 80, 64, 90, 355};
     for (int i = 0; i < 6; ++i)
         m_grid->setColumnWidth(i, widths[i]);
@@ -230,7 +230,8 @@ void CaseHistoryWindow::build()
     };
     for (const auto &[caption, format] : formats) {
         QPushButton *b = commandButton(caption, right);
-        connect(b, &QPushButton::clicked, this, [this, caption = caption, format = format] { exportWith(format, caption); });
+        connect(b, &QPushButton::clicked, this,
+                [this, caption = caption, format = format] { exportWith(format, caption); });
         exports->addWidget(b);
     }
     QPushButton *print = commandButton(QStringLiteral("打印"), right);
@@ -347,8 +348,8 @@ int CaseHistoryWindow::selectedRow() const
 
 QString CaseHistoryWindow::folderOf(const QVariantMap &row) const
 {
-    const Result<QString> folder =
-        resolveStoredPath(m_ports.localImageRoot, m_ports.serverImageRoot, row.value(QStringLiteral("imagepath")).toString());
+    const Result<QString> folder = resolveStoredPath(m_ports.localImageRoot, m_ports.serverImageRoot,
+                                                     row.value(QStringLiteral("imagepath")).toString());
     return folder ? folder.value() : QString();
 }
 
@@ -430,8 +431,9 @@ void CaseHistoryWindow::exportWith(CaseReportExport::Format format, const QStrin
     if (!hasPreview() || !m_ports.saveFileName)
         return;
     const int row = selectedRow();
-    const QString suggested = (row >= 0 ? m_rows.at(row).value(QStringLiteral("csid")).toString() : QStringLiteral("report")) +
-                              QLatin1Char('.') + CaseReportExport::suffix(format);
+    const QString suggested =
+        (row >= 0 ? m_rows.at(row).value(QStringLiteral("csid")).toString() : QStringLiteral("report")) +
+        QLatin1Char('.') + CaseReportExport::suffix(format);
     const QString path = m_ports.saveFileName(caption, CaseReportExport::filter(format), suggested);
     if (path.isEmpty())
         return;
@@ -476,13 +478,15 @@ void CaseHistoryWindow::saveImageToBuffer()
     if (file.isEmpty())
         return;
     QDir().mkpath(m_ports.bufferFolder);
-    QString target = QDir(m_ports.bufferFolder)
-                         .filePath(QStringLiteral("c") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                                   QStringLiteral(".jpg"));
+    QString target =
+        QDir(m_ports.bufferFolder)
+            .filePath(QStringLiteral("c") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                      QStringLiteral(".jpg"));
     // Two pictures saved within one second keep both.
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = QDir(m_ports.bufferFolder)
-                     .filePath(QStringLiteral("c") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                     .filePath(QStringLiteral("c") +
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
                                QStringLiteral("_%1.jpg").arg(n));
     if (!QFile::copy(file, target)) {
         m_ports.prompt->warn(kCaption, QStringLiteral("无法写入文件 ") + target);

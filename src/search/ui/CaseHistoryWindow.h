@@ -35,11 +35,11 @@ public:
     {
         Database *db = nullptr;
         UserPrompt *prompt = nullptr;
-        QStringList rooms;          // choices of the room condition
+        QStringList rooms; // choices of the room condition
         QString localImageRoot;
         QString serverImageRoot;
-        QString bufferFolder;       // "houtaiCap"
-        QString pacsBase;           // viewer address of the "Orlenta" storage row
+        QString bufferFolder; // "houtaiCap"
+        QString pacsBase;     // viewer address of the "Orlenta" storage row
         std::function<Result<RenderedReport>(const QVariantMap &row)> buildReport;
         std::function<bool(qint64 caseId)> openCase;
         // Appends the findings and the conclusion to the open case's editors.

@@ -61,8 +61,9 @@ QList<FieldBox> fieldBoxes()
         {Field::Name, "姓    名:", {}},
         {Field::Sex, "性    别:", {QStringLiteral("男"), QStringLiteral("女")}},
         {Field::Department, "送检科室: ", {}},
-        {Field::Source, "病人来源: ", {QStringLiteral("门诊"), QStringLiteral("住院"), QStringLiteral("体检"),
-                                       QStringLiteral("急诊")}},
+        {Field::Source,
+         "病人来源: ",
+         {QStringLiteral("门诊"), QStringLiteral("住院"), QStringLiteral("体检"), QStringLiteral("急诊")}},
         {Field::Bed, "床    号: ", {}},
         {Field::PatientNumber, "门/住 号: ", {}},
         {Field::BirthPermit, "准生证号", {}},
@@ -357,10 +358,9 @@ CaseSearchCriteria CaseSearchWindow::criteria() const
     c.positivityOn = m_positivityCheck->isChecked();
     c.positivity = m_positivity->currentText();
     c.followUp = m_followUp->isChecked();
-    c.printed = !m_printedCheck->isChecked()
-                    ? CaseSearchCriteria::Printed::Any
-                    : (m_printed->isChecked() ? CaseSearchCriteria::Printed::Printed
-                                              : CaseSearchCriteria::Printed::Unprinted);
+    c.printed = !m_printedCheck->isChecked() ? CaseSearchCriteria::Printed::Any
+                                             : (m_printed->isChecked() ? CaseSearchCriteria::Printed::Printed
+                                                                       : CaseSearchCriteria::Printed::Unprinted);
     c.join = m_or->isChecked() ? CaseSearchCriteria::Join::Or : CaseSearchCriteria::Join::And;
     c.order = m_desc->isChecked() ? CaseSearchCriteria::Order::Descending : CaseSearchCriteria::Order::Ascending;
     const QString station = m_station->currentText().trimmed();
@@ -498,9 +498,8 @@ void CaseSearchWindow::showSelected()
     const QString folder = selectedFolder(r);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         if (!r.value(QStringLiteral("imagepath")).toString().trimmed().isEmpty())
-            m_pictures->addItem(CaseFolderView::missingFolderText(folder.isEmpty()
-                                                                      ? r.value(QStringLiteral("imagepath")).toString()
-                                                                      : folder));
+            m_pictures->addItem(CaseFolderView::missingFolderText(
+                folder.isEmpty() ? r.value(QStringLiteral("imagepath")).toString() : folder));
         return;
     }
     for (const QString &file : CaseFolderView::reportPictures(folder) + CaseFolderView::capturedPictures(folder)) {
@@ -573,7 +572,8 @@ void CaseSearchWindow::deleteSelected()
     }
     m_model->removeRowAt(row);
     if (!result.folderProblem.isEmpty())
-        m_ports.prompt->warn(kCaption, QStringLiteral("病例已删除，但图像文件夹未能移到回收目录: ") + result.folderProblem);
+        m_ports.prompt->warn(kCaption,
+                             QStringLiteral("病例已删除，但图像文件夹未能移到回收目录: ") + result.folderProblem);
 }
 
 void CaseSearchWindow::releaseSelected()
@@ -592,7 +592,8 @@ void CaseSearchWindow::releaseSelected()
         m_ports.prompt->warn(kCaption, done.error());
         return;
     }
-    m_ports.prompt->inform(kCaption, done.value() ? CaseRecordAdmin::releasedText(csid) : CaseRecordAdmin::noRowsText());
+    m_ports.prompt->inform(kCaption,
+                           done.value() ? CaseRecordAdmin::releasedText(csid) : CaseRecordAdmin::noRowsText());
 }
 
 void CaseSearchWindow::showContextMenu(const QPoint &pos)
@@ -620,10 +621,10 @@ void CaseSearchWindow::exportToExcel()
         m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
         return;
     }
-    QString path = m_ports.saveFileName ? m_ports.saveFileName(QStringLiteral("导出到Excel"),
-                                                               QStringLiteral("Excel文件(*.xlsx)"),
-                                                               QStringLiteral("病案管理.xlsx"))
-                                        : QString();
+    QString path = m_ports.saveFileName
+                       ? m_ports.saveFileName(QStringLiteral("导出到Excel"), QStringLiteral("Excel文件(*.xlsx)"),
+                                              QStringLiteral("病案管理.xlsx"))
+                       : QString();
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))

@@ -43,9 +43,9 @@ public:
         Database *db = nullptr;
         const LoggedInUser *user = nullptr;
         UserPrompt *prompt = nullptr;
-        QString room;               // this station's room
-        QStringList allowedRooms;   // "所有站点"
-        QString criteriaFile;       // Select.ini
+        QString room;             // this station's room
+        QStringList allowedRooms; // "所有站点"
+        QString criteriaFile;     // Select.ini
         QString localImageRoot;
         QString serverImageRoot;
         // Opens a case into the main window; false when it was refused.

@@ -73,8 +73,8 @@ QStringList allowedRooms(WorkstationShell &shell)
 
 } // namespace
 
-SearchModule::SearchModule(StationDatabase &dm, const LoggedInUser &user, CasesModule &cases,
-                           CaseFormModule &caseForm, ReportEditorsModule *editors)
+SearchModule::SearchModule(StationDatabase &dm, const LoggedInUser &user, CasesModule &cases, CaseFormModule &caseForm,
+                           ReportEditorsModule *editors)
     : m_dm(dm)
     , m_user(user)
     , m_cases(cases)
@@ -114,7 +114,8 @@ CaseSearchWindow *SearchModule::showSearch()
         return m_search;
     }
     WorkstationShell &shell = *m_shell;
-    const StorageRoots roots = StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), *shell.context().params);
+    const StorageRoots roots =
+        StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), *shell.context().params);
     CaseSearchWindow::Ports ports;
     ports.db = m_dm.mainconnect();
     ports.user = &m_user;
@@ -188,13 +189,13 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
                                       : Result<QVariantMap>::failure(StationDatabase::connectFailedText());
         if (!full)
             return Result<RenderedReport>::failure(full.error());
-        const Result<QString> folder =
-            resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, row.value(QStringLiteral("imagepath")).toString());
-        const QString title =
-            params.readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"), QStringLiteral("超声检查报告单"));
+        const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot,
+                                                         row.value(QStringLiteral("imagepath")).toString());
+        const QString title = params.readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
+                                                QStringLiteral("超声检查报告单"));
         const Result<CaseReport> report =
-            CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title), full.value(),
-                              QDateTime::currentDateTime());
+            CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title),
+                              full.value(), QDateTime::currentDateTime());
         if (!report)
             return Result<RenderedReport>::failure(report.error());
         return report.value().pages;
