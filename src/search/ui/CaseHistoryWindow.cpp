@@ -243,6 +243,7 @@ void CaseHistoryWindow::build()
     rv->addLayout(exports);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
+    split->setSizes({560, 720});
     layout->addWidget(split, 1);
 
     auto *commands = new QHBoxLayout;

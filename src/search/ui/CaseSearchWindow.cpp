@@ -448,6 +448,7 @@ void CaseSearchWindow::runSearch()
         QSettings stored(m_ports.criteriaFile, QSettings::IniFormat);
         c.save(stored);
     }
+    m_grid->resizeColumnsToContents();
     if (m_model->rowCount() > 0)
         selectRow(0);
     else
