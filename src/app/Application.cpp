@@ -263,7 +263,6 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         UserRepository users(*dm.mainconnect());
         return authoriseReportEdit(users, userModule->user(), form);
     });
-    CaseFormModule *caseFormModule = caseForm.get();
     mainWindow.addModule(std::move(caseForm));
     mainWindow.addModule(
         std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
