@@ -234,9 +234,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     userModule->setOpenCaseNumber(openCaseNumber);
     mainWindow.addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
     mainWindow.addModule(std::move(users));
-    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
-        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    });
+    auto capture = std::make_unique<CaptureModule>([userModule] { return &userModule->user(); });
     CaptureModule *captureModule = capture.get();
     mainWindow.addModule(std::move(capture));
     auto editors = std::make_unique<ReportEditorsModule>();
