@@ -26,6 +26,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -261,6 +262,8 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         return authoriseReportEdit(users, userModule->user(), form);
     });
     mainWindow.addModule(std::move(caseForm));
+    mainWindow.addModule(
+        std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();
