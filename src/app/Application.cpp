@@ -14,6 +14,7 @@
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
+#include "cases/ui/CaseFormPage.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
@@ -25,6 +26,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -232,19 +234,20 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     userModule->setOpenCaseNumber(openCaseNumber);
     mainWindow.addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
     mainWindow.addModule(std::move(users));
-    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
-        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    });
+    auto capture = std::make_unique<CaptureModule>([userModule] { return &userModule->user(); });
     CaptureModule *captureModule = capture.get();
     mainWindow.addModule(std::move(capture));
     auto editors = std::make_unique<ReportEditorsModule>();
     ReportEditorsModule *editorsModule = editors.get();
     mainWindow.addModule(std::move(editors));
-    auto templates = std::make_unique<TemplatesModule>(
-        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
-                                      editorsModule,
-                                      [userModule] { return userModule->user().B_EnableEditMod(); },
-                                      {}});
+    // Made here, added after the cases module: the template tree reads its exam parts.
+    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
+    CaseFormModule *caseFormModule = caseForm.get();
+    auto templates = std::make_unique<TemplatesModule>(TemplatesModule::Dependencies{
+        [&dm] { return dm.modconnect(); }, editorsModule, [userModule] { return userModule->user().B_EnableEditMod(); },
+        [caseFormModule] {
+            return caseFormModule->page() ? caseFormModule->page()->value(CaseFormFields::ExamParts) : QString();
+        }});
     // A reopened template connection: the tree runs its queries again.
     QObject::connect(&dm, &StationDatabase::reconnected, &mainWindow, [t = templates.get()] { t->reloadTree(); });
     mainWindow.addModule(std::move(templates));
@@ -253,20 +256,30 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
             form->enableCasePages();
     });
     mainWindow.addModule(std::move(cases));
-    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
     caseForm->setReportTexts(reportTextPort(*editorsModule));
     caseForm->setAuthoriser([&dm, userModule, form = &mainWindow] {
         UserRepository users(*dm.mainconnect());
         return authoriseReportEdit(users, userModule->user(), form);
     });
     mainWindow.addModule(std::move(caseForm));
+    mainWindow.addModule(
+        std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();
     mainWindow.addModule(std::move(still));
-    mainWindow.addModule(
-        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
-    mainWindow.addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    QObject::connect(caseFormModule, &CaseFormModule::captureIntoCaseRequested, stillModule,
+                     &StillCaptureModule::captureIntoCase);
+    auto printBoxes = std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); });
+    caseFormModule->setPrintPictures(printBoxes->picturePort());
+    mainWindow.addModule(std::move(printBoxes));
+    auto printing = std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user());
+    // Printing shows the saved row: unsaved edits are saved first, and a
+    // refused save prints nothing. A printed case then locks as its rights say.
+    printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
+    QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
+                     [caseFormModule] { caseFormModule->applyPrintState(); });
+    mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
     AnnouncementsModule *announcementsModule = announcements.get();

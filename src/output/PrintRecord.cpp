@@ -2,22 +2,38 @@
 
 #include "cases/StoredProcedures.h"
 
+#include <QDateTime>
 #include <QSqlRecord>
 
 namespace usws {
 
-Result<QVariantMap> PrintRecord::caseRow(Database &db, qint64 caseId)
+namespace {
+
+Result<QVariantMap> firstRow(Result<QSqlQuery> q, const QString &missing)
 {
-    Result<QSqlQuery> q = db.exec(QStringLiteral("SELECT * FROM patient WHERE id = ?"), {caseId});
     if (!q)
         return Result<QVariantMap>::failure(q.error());
     if (!q.value().next())
-        return Result<QVariantMap>::failure(QStringLiteral("病例不存在: %1").arg(caseId));
+        return Result<QVariantMap>::failure(missing);
     const QSqlRecord record = q.value().record();
     QVariantMap row;
     for (int i = 0; i < record.count(); ++i)
         row.insert(record.fieldName(i), record.value(i));
     return row;
+}
+
+} // namespace
+
+Result<QVariantMap> PrintRecord::caseRow(Database &db, qint64 caseId)
+{
+    return firstRow(db.exec(QStringLiteral("SELECT * FROM patient WHERE id = ?"), {caseId}),
+                    QStringLiteral("病例不存在: %1").arg(caseId));
+}
+
+Result<QVariantMap> PrintRecord::caseRowByNumber(Database &db, const QString &csid)
+{
+    return firstRow(db.exec(QStringLiteral("SELECT * FROM patient WHERE lower(csid) = lower(?)"), {csid.trimmed()}),
+                    QStringLiteral("病例不存在: ") + csid.trimmed());
 }
 
 namespace {
@@ -60,10 +76,13 @@ Result<int> PrintRecord::recordPrinted(Database &db, qint64 caseId, const Extras
         if (!c)
             return c;
         count = c.value();
+        // The first print releases the report: the edit time limit counts
+        // from it, and a later reprint does not move it.
         const Result<int> state = db.execAffected(
             QStringLiteral("UPDATE patient SET ReportState = 1, State = 0, UPtoRis = 0, ImgUpLoadToCSServer = 0, "
-                           "DoubleCheck = 0, UptoZJK = 0, WeriteReportStatus = 0, capReportstatus = 0 WHERE id = ?"),
-            {caseId});
+                           "DoubleCheck = 0, UptoZJK = 0, WeriteReportStatus = 0, capReportstatus = 0, "
+                           "ReleasedAt = COALESCE(ReleasedAt, ?) WHERE id = ?"),
+            {QDateTime::currentDateTime(), caseId});
         if (!state)
             return state;
         if (extras.exFieldBit0) {

@@ -211,7 +211,7 @@ void StillCaptureModule::captureIntoCase(qint64 caseId, const QString &folder)
     }
     if (heldByOther(caseId))
         return;
-    const Status started = m_controller->trigger(folder);
+    const Status started = m_controller->trigger(folder, StillStorePath::OtherCase);
     if (!started)
         warn(captureFailedText(started.error()));
 }
