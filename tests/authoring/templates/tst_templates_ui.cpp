@@ -2,6 +2,7 @@
 // shell, offscreen, with a real SQLite template database and the real report
 // editors.
 
+#include "shell/RightPanel.h"
 #include "cases/DbTestSupport.h"
 #include "shell/support/FakeShell.h"
 
@@ -85,7 +86,7 @@ struct Station
         templates = t.get();
         shell->addModule(std::move(t));
         shell->resize(1200, 800);
-        shell->rightPanel()->pages()->setCurrentWidget(shell->rightPanel()->page(QStringLiteral("模板术语")));
+        shell->rightPanel()->pages()->setCurrentWidget(shell->rightPanel()->page(RightPanel::Page::Templates));
         shell->firstShow();
     }
 

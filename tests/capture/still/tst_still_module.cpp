@@ -70,12 +70,12 @@ private Q_SLOTS:
         // Cropped as configured.
         QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
         // The strip sits on the tab "已采图像".
-        QVERIFY(st.shell->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
+        QVERIFY(st.shell->rightPanel()->page(RightPanel::Page::CapturedImages)->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
         // For a look at the window: USWS_SCREENSHOT_DIR=<folder>.
         const QString shots = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QWidget *page = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
+            QWidget *page = st.shell->rightPanel()->page(RightPanel::Page::CapturedImages);
             st.shell->rightPanel()->pages()->setCurrentWidget(page);
             QTest::qWait(200);
             st.shell->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(reread.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
 
         QTabWidget *pages = st.shell->rightPanel()->pages();
-        QWidget *stripPage = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
+        QWidget *stripPage = st.shell->rightPanel()->page(RightPanel::Page::CapturedImages);
         pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
         QVERIFY(st.captureAndWait());
         QCOMPARE(pages->currentWidget(), stripPage);
