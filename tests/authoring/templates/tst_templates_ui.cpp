@@ -2,8 +2,8 @@
 // shell, offscreen, with a real SQLite template database and the real report
 // editors.
 
-#include "shell/RightPanel.h"
 #include "cases/DbTestSupport.h"
+#include "shell/RightPanel.h"
 #include "shell/support/FakeShell.h"
 
 #include "authoring/ReportText.h"
