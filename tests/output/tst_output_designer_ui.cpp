@@ -5,7 +5,7 @@
 #include "ReportTestSupport.h"
 
 #include "output/designer/ui/ReportDesignerWindow.h"
-#include "output/designer/ui/TemplatePropertyForm.h"
+#include "output/designer/ui/TemplatePropertyPanel.h"
 #include "output/ui/PreviewPageView.h"
 #include "shell/UserPrompt.h"
 

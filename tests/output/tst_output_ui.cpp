@@ -17,7 +17,7 @@
 #include "output/ReportFormatStore.h"
 #include "output/ReportPainter.h"
 #include "output/designer/ui/ReportDesignerWindow.h"
-#include "output/designer/ui/TemplatePropertyForm.h"
+#include "output/designer/ui/TemplatePropertyPanel.h"
 #include "output/ui/PreviewPageView.h"
 #include "output/ui/PrintBoxWidget.h"
 #include "output/ui/PrintBoxesModule.h"

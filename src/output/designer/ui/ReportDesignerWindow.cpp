@@ -1,6 +1,6 @@
 #include "ReportDesignerWindow.h"
 
-#include "TemplatePropertyForm.h"
+#include "TemplatePropertyPanel.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "output/OutputSettings.h"
@@ -190,7 +190,7 @@ ReportDesignerWindow::ReportDesignerWindow(QString folder, ContractValues values
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto *formScroll = new QScrollArea(right);
     formScroll->setWidgetResizable(true);
-    m_form = new TemplatePropertyForm;
+    m_form = new TemplatePropertyPanel;
     formScroll->setWidget(m_form);
     rightLayout->addWidget(formScroll, 3);
     rightLayout->addWidget(new QLabel(QStringLiteral("检查结果:"), right));
@@ -199,7 +199,7 @@ ReportDesignerWindow::ReportDesignerWindow(QString folder, ContractValues values
     m_problems->setAccessibleName(QStringLiteral("检查结果"));
     m_problems->setWordWrap(true);
     rightLayout->addWidget(m_problems, 1);
-    connect(m_form, &TemplatePropertyForm::edited, this, &ReportDesignerWindow::refresh);
+    connect(m_form, &TemplatePropertyPanel::edited, this, &ReportDesignerWindow::refresh);
 
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);

@@ -22,7 +22,7 @@ namespace usws {
 
 class ConfigStore;
 class PreviewPageView;
-class TemplatePropertyForm;
+class TemplatePropertyPanel;
 class UserPrompt;
 
 // "报告单设计": one template of the report format folder as a tree of bands
@@ -64,7 +64,7 @@ public:
 
     QAction *action(const QString &caption) const;
     QTreeWidget *tree() const { return m_tree; }
-    TemplatePropertyForm *form() const { return m_form; }
+    TemplatePropertyPanel *form() const { return m_form; }
     PreviewPageView *preview() const { return m_view; }
     QListWidget *problems() const { return m_problems; }
     const RenderedReport &page() const { return m_page; }
@@ -115,7 +115,7 @@ private:
 
     QTreeWidget *m_tree;
     PreviewPageView *m_view;
-    TemplatePropertyForm *m_form;
+    TemplatePropertyPanel *m_form;
     QListWidget *m_problems;
     QLineEdit *m_caseNumber;
     QAction *m_caseAction = nullptr;

@@ -15,11 +15,11 @@ namespace usws {
 // The properties of the band or object selected in the designer. Every
 // change is one undoable edit of the document, made when a field is left,
 // a box ticked or a choice made.
-class TemplatePropertyForm final : public QWidget
+class TemplatePropertyPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TemplatePropertyForm(QWidget *parent = nullptr);
+    explicit TemplatePropertyPanel(QWidget *parent = nullptr);
 
     // Shows `item` of `document` (nothing when the item is not valid).
     void showItem(TemplateDocument *document, TemplateItem item);

@@ -1,4 +1,4 @@
-#include "TemplatePropertyForm.h"
+#include "TemplatePropertyPanel.h"
 
 #include "output/designer/TemplateChecker.h"
 
@@ -29,7 +29,7 @@ template <typename T, size_t N> int indexOf(const T (&values)[N], T value)
 
 } // namespace
 
-TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
+TemplatePropertyPanel::TemplatePropertyPanel(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TemplateProperties"));
@@ -40,8 +40,8 @@ TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     addRow(QStringLiteral("名称"), m_name);
-    connect(m_name->lineEdit(), &QLineEdit::editingFinished, this, &TemplatePropertyForm::applyName);
-    connect(m_name, &QComboBox::activated, this, &TemplatePropertyForm::applyName);
+    connect(m_name->lineEdit(), &QLineEdit::editingFinished, this, &TemplatePropertyPanel::applyName);
+    connect(m_name, &QComboBox::activated, this, &TemplatePropertyPanel::applyName);
 
     m_left = millimetres(QStringLiteral("左(mm)"));
     m_top = millimetres(QStringLiteral("上(mm)"));
@@ -53,15 +53,15 @@ TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
     m_family->setInsertPolicy(QComboBox::NoInsert);
     m_family->addItems(QFontDatabase::families());
     addRow(QStringLiteral("字体"), m_family);
-    connect(m_family->lineEdit(), &QLineEdit::editingFinished, this, &TemplatePropertyForm::applyFont);
-    connect(m_family, &QComboBox::activated, this, &TemplatePropertyForm::applyFont);
+    connect(m_family->lineEdit(), &QLineEdit::editingFinished, this, &TemplatePropertyPanel::applyFont);
+    connect(m_family, &QComboBox::activated, this, &TemplatePropertyPanel::applyFont);
     m_size = new QDoubleSpinBox(this);
     m_size->setRange(1, 400);
     m_size->setDecimals(1);
     m_size->setSuffix(QStringLiteral(" pt"));
     m_size->setKeyboardTracking(false);
     addRow(QStringLiteral("字号"), m_size);
-    connect(m_size, &QDoubleSpinBox::valueChanged, this, &TemplatePropertyForm::applyFont);
+    connect(m_size, &QDoubleSpinBox::valueChanged, this, &TemplatePropertyPanel::applyFont);
     auto *styles = new QWidget(this);
     auto *styleRow = new QHBoxLayout(styles);
     styleRow->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +71,7 @@ TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
     for (QCheckBox *box : {m_bold, m_italic, m_underline}) {
         box->setAccessibleName(box->text());
         styleRow->addWidget(box);
-        connect(box, &QCheckBox::toggled, this, &TemplatePropertyForm::applyFont);
+        connect(box, &QCheckBox::toggled, this, &TemplatePropertyPanel::applyFont);
     }
     addRow(QStringLiteral("字形"), styles);
 
@@ -88,7 +88,7 @@ TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
         m_frame[i] = new QCheckBox(sides[i], frames);
         m_frame[i]->setAccessibleName(sides[i]);
         frameRow->addWidget(m_frame[i]);
-        connect(m_frame[i], &QCheckBox::toggled, this, &TemplatePropertyForm::applyLayout);
+        connect(m_frame[i], &QCheckBox::toggled, this, &TemplatePropertyPanel::applyLayout);
     }
     addRow(QStringLiteral("边框"), frames);
     m_fit =
@@ -100,32 +100,32 @@ TemplatePropertyForm::TemplatePropertyForm(QWidget *parent)
 
     m_content = new QLineEdit(this);
     addRow(QStringLiteral("内容"), m_content);
-    connect(m_content, &QLineEdit::editingFinished, this, &TemplatePropertyForm::applyContent);
+    connect(m_content, &QLineEdit::editingFinished, this, &TemplatePropertyPanel::applyContent);
     m_fallback = new QLineEdit(this);
     addRow(QStringLiteral("内容为空时"), m_fallback);
-    connect(m_fallback, &QLineEdit::editingFinished, this, &TemplatePropertyForm::applyContent);
+    connect(m_fallback, &QLineEdit::editingFinished, this, &TemplatePropertyPanel::applyContent);
     m_fields = new QComboBox(this);
     m_fields->addItem(QStringLiteral("(选择字段插入内容)"));
     for (const QString &column : TemplateChecker::patientColumns())
         m_fields->addItem(QStringLiteral("db.") + column, column);
     addRow(QStringLiteral("插入字段"), m_fields);
-    connect(m_fields, &QComboBox::activated, this, &TemplatePropertyForm::insertField);
+    connect(m_fields, &QComboBox::activated, this, &TemplatePropertyPanel::insertField);
     showItem(nullptr, {});
 }
 
-void TemplatePropertyForm::addRow(const QString &caption, QWidget *field)
+void TemplatePropertyPanel::addRow(const QString &caption, QWidget *field)
 {
     field->setAccessibleName(caption);
     field->setObjectName(caption);
     m_layout->addRow(caption, field);
 }
 
-void TemplatePropertyForm::setRowShown(QWidget *field, bool shown)
+void TemplatePropertyPanel::setRowShown(QWidget *field, bool shown)
 {
     m_layout->setRowVisible(field, shown);
 }
 
-QWidget *TemplatePropertyForm::field(const QString &caption) const
+QWidget *TemplatePropertyPanel::field(const QString &caption) const
 {
     for (QWidget *w : findChildren<QWidget *>())
         if (w->accessibleName() == caption)
@@ -133,16 +133,16 @@ QWidget *TemplatePropertyForm::field(const QString &caption) const
     return nullptr;
 }
 
-QComboBox *TemplatePropertyForm::choice(const QString &caption, const QStringList &items)
+QComboBox *TemplatePropertyPanel::choice(const QString &caption, const QStringList &items)
 {
     auto *box = new QComboBox(this);
     box->addItems(items);
     addRow(caption, box);
-    connect(box, &QComboBox::activated, this, &TemplatePropertyForm::applyLayout);
+    connect(box, &QComboBox::activated, this, &TemplatePropertyPanel::applyLayout);
     return box;
 }
 
-QDoubleSpinBox *TemplatePropertyForm::millimetres(const QString &caption)
+QDoubleSpinBox *TemplatePropertyPanel::millimetres(const QString &caption)
 {
     auto *spin = new QDoubleSpinBox(this);
     spin->setRange(-1000, 1000);
@@ -150,27 +150,27 @@ QDoubleSpinBox *TemplatePropertyForm::millimetres(const QString &caption)
     spin->setSingleStep(0.5);
     spin->setKeyboardTracking(false);
     addRow(caption, spin);
-    connect(spin, &QDoubleSpinBox::valueChanged, this, &TemplatePropertyForm::applyGeometry);
+    connect(spin, &QDoubleSpinBox::valueChanged, this, &TemplatePropertyPanel::applyGeometry);
     return spin;
 }
 
-QCheckBox *TemplatePropertyForm::tick(const QString &caption)
+QCheckBox *TemplatePropertyPanel::tick(const QString &caption)
 {
     auto *box = new QCheckBox(caption, this);
     m_layout->addRow(QString(), box);
     box->setAccessibleName(caption);
-    connect(box, &QCheckBox::toggled, this, &TemplatePropertyForm::applyLayout);
+    connect(box, &QCheckBox::toggled, this, &TemplatePropertyPanel::applyLayout);
     return box;
 }
 
-void TemplatePropertyForm::showItem(TemplateDocument *document, TemplateItem item)
+void TemplatePropertyPanel::showItem(TemplateDocument *document, TemplateItem item)
 {
     m_doc = document;
     m_item = item;
     fill();
 }
 
-void TemplatePropertyForm::fill()
+void TemplatePropertyPanel::fill()
 {
     m_filling = true;
     const ReportObject *o = m_doc ? m_doc->object(m_item) : nullptr;
@@ -231,7 +231,7 @@ void TemplatePropertyForm::fill()
     m_filling = false;
 }
 
-void TemplatePropertyForm::apply(const std::function<void(ReportObject &)> &change)
+void TemplatePropertyPanel::apply(const std::function<void(ReportObject &)> &change)
 {
     if (m_filling || !m_doc)
         return;
@@ -239,7 +239,7 @@ void TemplatePropertyForm::apply(const std::function<void(ReportObject &)> &chan
         Q_EMIT edited();
 }
 
-void TemplatePropertyForm::applyName()
+void TemplatePropertyPanel::applyName()
 {
     if (m_filling || !m_doc)
         return;
@@ -253,7 +253,7 @@ void TemplatePropertyForm::applyName()
         Q_EMIT edited();
 }
 
-void TemplatePropertyForm::applyGeometry()
+void TemplatePropertyPanel::applyGeometry()
 {
     if (m_filling || !m_doc)
         return;
@@ -274,7 +274,7 @@ void TemplatePropertyForm::applyGeometry()
     });
 }
 
-void TemplatePropertyForm::applyFont()
+void TemplatePropertyPanel::applyFont()
 {
     const QString family = m_family->currentText().trimmed();
     apply([&](ReportObject &o) {
@@ -287,7 +287,7 @@ void TemplatePropertyForm::applyFont()
     });
 }
 
-void TemplatePropertyForm::applyLayout()
+void TemplatePropertyPanel::applyLayout()
 {
     if (m_item.isBand()) {
         if (!m_filling && m_doc && m_doc->editBand(m_item, [&](ReportBand &b) { b.allowSplit = m_split->isChecked(); }))
@@ -305,7 +305,7 @@ void TemplatePropertyForm::applyLayout()
     });
 }
 
-void TemplatePropertyForm::applyContent()
+void TemplatePropertyPanel::applyContent()
 {
     const QString content = m_content->text();
     const QString fallback = m_fallback->text();
@@ -322,7 +322,7 @@ void TemplatePropertyForm::applyContent()
     });
 }
 
-void TemplatePropertyForm::insertField(int index)
+void TemplatePropertyPanel::insertField(int index)
 {
     if (index <= 0)
         return;
@@ -331,7 +331,7 @@ void TemplatePropertyForm::insertField(int index)
     applyContent();
 }
 
-void TemplatePropertyForm::commitTyping()
+void TemplatePropertyPanel::commitTyping()
 {
     if (!m_doc)
         return;
