@@ -10,6 +10,7 @@
 #include "cases/LinkFile.h"
 #include "cases/Migrations.h"
 #include "cases/StationDatabase.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
@@ -51,8 +52,7 @@ int main(int argc, char *argv[])
     const Status migrated = Migrations::migrate(*db.value());
     if (!migrated)
         return fail(migrated.error());
-    const QString room = params.readString(QStringLiteral("/config/WorkRoom"), QStringLiteral("WorkRoomName"),
-                                           QStringLiteral("超声一室"));
+    const QString room = storedString(params, keys::WorkRoomName);
     const Status seeded = QueueSeed::seedDemo(*db.value(), QDateTime::currentDateTime(), room);
     if (!seeded)
         return fail(seeded.error());
