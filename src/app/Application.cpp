@@ -7,6 +7,7 @@
 #include "PasteRoutesModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
+#include "authoring/ReportFonts.h"
 #include "authoring/templates/ui/TemplatesModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
@@ -44,7 +45,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScopeGuard>
@@ -130,16 +130,6 @@ void loadTranslations(QApplication &app)
     if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qt);
-}
-
-void installFontSubstitutes()
-{
-    // Report templates and settings name the Windows faces; map them to the
-    // CJK faces Debian ships.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("黑体"), {QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("隶书"), {QStringLiteral("Noto Serif CJK SC")});
 }
 
 int initStationCommand(const QStringList &args, const QString &exeDir)
@@ -279,6 +269,9 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
     QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
                      [caseFormModule] { caseFormModule->applyPrintState(); });
+    // The lock after printing follows the user's right: a user switch
+    // locks or frees the printed case for the user now working.
+    userModule->setUserSwitched([caseFormModule] { caseFormModule->applyPrintState(); });
     mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
@@ -309,7 +302,6 @@ int runWorkstation(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("usworkstation"));
     QApplication::setApplicationDisplayName(Branding::builtInTitle());
     loadTranslations(app);
-    installFontSubstitutes();
 
     const QStringList args = QApplication::arguments();
 
@@ -317,6 +309,10 @@ int runWorkstation(int argc, char *argv[])
     context.station = StationPaths(StationPaths::choose(args, QApplication::applicationDirPath()));
     AppLog::instance().setFolder(context.station.defaultLogFolder());
     installCrashHandlers();
+    // Templates, stored editor fonts and settings name the Windows faces
+    // ("宋体", "隶书"); the station's alias file maps them to the CJK faces
+    // installed here, for every window and every printed page of the process.
+    loadFontAliases(context.station.file(QStringLiteral("fonts/cjk-aliases.conf")));
 
     std::unique_ptr<UserPrompt> prompt;
     if (qEnvironmentVariableIntValue("USWS_UNATTENDED") == 1)
