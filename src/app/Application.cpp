@@ -10,9 +10,11 @@
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
+#include "cases/CaseFormFields.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
+#include "cases/ui/CaseFormPage.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "config/SecretStore.h"
@@ -21,6 +23,7 @@
 #include "config/ui/SettingsModule.h"
 #include "core/AppLog.h"
 #include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
@@ -214,6 +217,28 @@ ReportTextPort reportTextPort(ReportEditorsModule &editors)
     return port;
 }
 
+// Call arrival and the case form: the open case is settled before an entry
+// is taken in, and the arrived case is opened the way today's list opens it.
+QueueCaseSeam queueCaseSeam(CaseFormModule &form, CasesModule &cases, ReportPrintModule &print)
+{
+    QueueCaseSeam seam;
+    seam.saveOpenCase = [&form]() -> Status {
+        return form.settleOpenCase() ? Status() : Status::failure(QStringLiteral("the open case was not saved"));
+    };
+    seam.openArrivedCase = [&form, &cases](const ArrivalOutcome &out, ArrivalAction action) {
+        if (CaseSession *session = cases.session())
+            session->refreshRoomCases();
+        if (action != ArrivalAction::CaptureOnly)
+            form.openCaseById(out.caseId);
+        form.refreshTodayList();
+    };
+    seam.reportPageShowing = [&print] { return print.preview() && print.preview()->isVisible(); };
+    seam.reportingDoctor = [&form] {
+        return form.page() ? form.page()->value(CaseFormFields::ReportingDoctor) : QString();
+    };
+    return seam;
+}
+
 // The modules of every subsystem, in the order the main window creates them.
 void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
                 IpcHost &ipc)
@@ -256,6 +281,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         UserRepository users(*dm.mainconnect());
         return authoriseReportEdit(users, userModule->user(), form);
     });
+    CaseFormModule *caseFormModule = caseForm.get();
     mainWindow.addModule(std::move(caseForm));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
@@ -263,13 +289,16 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     mainWindow.addModule(std::move(still));
     mainWindow.addModule(
         std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
-    mainWindow.addModule(std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user()));
+    auto print = std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user());
+    ReportPrintModule *printModule = print.get();
+    mainWindow.addModule(std::move(print));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
     AnnouncementsModule *announcementsModule = announcements.get();
     mainWindow.addModule(std::move(announcements));
     auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
     queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    queue->setCaseSeam(queueCaseSeam(*caseFormModule, *casesModule, *printModule));
     mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow.addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
