@@ -154,6 +154,13 @@ ArrivalOutcome QueueArrival::arrive(const ArrivalRequest &request, int counter, 
                 resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, out.paths.ImageSubPath);
             if (folder)
                 out.paths.ImageFolder = folder.value();
+            // The case goes with the patient: taken in by another room, it
+            // is that room's case now, or the room's lists would not find it.
+            const Result<int> moved = db.execAffected(
+                QStringLiteral("UPDATE patient SET WorkRoomName = ?, LastEditRoom = ?, LastEditDate = ? WHERE id = ?"),
+                {request.stationName, request.stationName, now, out.caseId});
+            if (!moved)
+                return Status::failure(moved.error());
             return CaseDesignations::designate(db, request.stationName, out.caseId, capture, writing);
         }
         existing.value().finish();

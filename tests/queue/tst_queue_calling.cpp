@@ -402,6 +402,10 @@ private Q_SLOTS:
         QCOMPARE(again.csid, first.csid);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM patient")), 1);
         QCOMPARE(CaseDesignations::read(*d.db, QStringLiteral("超声二室")).value().capture.id, first.caseId);
+        // The case is the second room's now.
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM patient WHERE WorkRoomName = ? AND LastEditRoom = ?"),
+                         {QStringLiteral("超声二室"), QStringLiteral("超声二室")}),
+                 1);
         // And no other path makes a second case of the entry.
         QVERIFY(!d.db->execAffected(
             QStringLiteral("INSERT INTO patient (csid, name, queue_zdlid) VALUES ('X-1', 'x', ?)"), {e}));
