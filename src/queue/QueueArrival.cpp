@@ -1,6 +1,7 @@
 #include "QueueArrival.h"
 
 #include "cases/CaseDesignations.h"
+#include "cases/CaseLock.h"
 #include "core/AppLog.h"
 
 #include <QDir>
@@ -185,6 +186,15 @@ ArrivalOutcome QueueArrival::arrive(const ArrivalRequest &request, int counter, 
         const Status copied = copyEntry(request.zdlid, out.caseId, out.csid, request, out.patientName);
         if (!copied)
             return copied;
+        // A case the arrival opens is this station's, as a new case of the
+        // new-case commands is: without the station's name and lease on its
+        // lock, opening it would take it for a dead station's case.
+        if (NewCaseService::opensCase(made.kind)) {
+            const Result<bool> claimed =
+                CaseLock(db, request.userName, CaseLock::stationName(request.stationName)).claimNew(out.caseId, now);
+            if (!claimed)
+                return Status::failure(claimed.error());
+        }
         const Result<int> sub =
             db.execAffected(QStringLiteral("UPDATE queue_ziduilie SET subimagepath = ? WHERE zdlid = ?"),
                             {out.paths.ImageSubPath, request.zdlid});

@@ -2,6 +2,7 @@
 
 #include "cases/CaseDesignations.h"
 #include "cases/CaseFolderPaths.h"
+#include "cases/CaseLock.h"
 #include "queue/QueueArrival.h"
 #include "queue/QueueCalling.h"
 #include "queue/WaitingSummary.h"
@@ -328,6 +329,13 @@ private Q_SLOTS:
         QCOMPARE(field("Ris_PatientId").toString(), out.csid);
         QCOMPARE(field("DoubleCheck").toInt(), 1);
         QCOMPARE(field("lock").toInt(), locked);
+        // An opened case is this station's, with a live lease: opening it
+        // must not take it for a dead station's case.
+        const LockState lock =
+            CaseLock(*d.db, QStringLiteral("李医生"), CaseLock::stationName(QStringLiteral("超声一室")))
+                .state(out.caseId, QDateTime::currentDateTime())
+                .value();
+        QCOMPARE(lock, locked ? LockState::Mine : LockState::Free);
         QCOMPARE(field("queue_zdlid").toLongLong(), e);
         QCOMPARE(d.entryField(e, QStringLiteral("subimagepath")).toString(), out.paths.ImageSubPath);
         QCOMPARE(d.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("受理"));
