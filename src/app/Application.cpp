@@ -4,6 +4,7 @@
 #include "CrashHandler.h"
 #include "DatabaseModule.h"
 #include "HotkeyModule.h"
+#include "PasteRoutesModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
 #include "authoring/templates/ui/TemplatesModule.h"
@@ -35,6 +36,7 @@
 #include "shell/hotkeys/GlobalHotkeys.h"
 #include "shell/ipc/IpcHost.h"
 #include "users/UserRepository.h"
+#include "users/ui/LoginPrompts.h"
 #include "users/ui/LoginRunner.h"
 #include "users/ui/ReportEditAuthorisationDialog.h"
 #include "users/ui/RightsGate.h"
@@ -46,6 +48,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -301,6 +304,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     queue->setCaseSeam(queueCaseSeam(*caseFormModule, *casesModule, *printModule));
     mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
+    mainWindow.addModule(std::make_unique<PasteRoutesModule>(ipc.copyData(), *editorsModule));
     mainWindow.addModule(std::make_unique<SettingsModule>([userModule] { return userModule->user(); }, &dm));
     mainWindow.addModule(std::make_unique<InputMethodModule>(InputMethodSwitcher::detect(), &dm));
 }
@@ -335,6 +339,11 @@ int runWorkstation(int argc, char *argv[])
         prompt = std::make_unique<UnattendedPrompt>();
     else
         prompt = std::make_unique<MessageBoxPrompt>();
+    // The user windows' messages (refused rights, switching users) take the
+    // same prompt, so an unattended run never meets a box.
+    ShellLoginPrompts loginPrompts(*prompt);
+    LoginPrompts::setStandard(&loginPrompts);
+    const auto forgetLoginPrompts = qScopeGuard([] { LoginPrompts::setStandard(nullptr); });
 
     // SIGTERM, SIGINT and the end of the desktop session take the orderly
     // path; before the main window runs they end the start-up instead.

@@ -7,6 +7,7 @@
 #include "shell/RightPanel.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ShareMount.h"
+#include "shell/StatusPane.h"
 #include "shell/UserPrompt.h"
 #include "shell/WorkstationModule.h"
 
@@ -271,7 +272,7 @@ void MainWindow::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
     auto pane = [&](const QString &name, const QString &text = {}) {
-        auto *label = new QLabel(text, bar);
+        auto *label = new StatusPane(text, bar);
         label->setObjectName(name);
         label->setFrameShape(QFrame::StyledPanel);
         bar->addWidget(label);
@@ -286,6 +287,8 @@ void MainWindow::buildStatusBar()
     m_filePane = pane(QStringLiteral("RsB_File"));
 
     auto *ports = new QWidget(bar);
+    // The input buttons keep their labels; the text panes give way instead.
+    ports->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *portRow = new QHBoxLayout(ports);
     portRow->setContentsMargins(2, 0, 2, 0);
     portRow->addWidget(new QLabel(QStringLiteral("视频端口:"), ports));

@@ -88,10 +88,12 @@ void NewPatientPage::applyLayout()
     in.vpanel = QSize(width(), height());
     const ScreenLayout::Geometry probe = ScreenLayout::compute(m_layout, in);
     in.imgAllPanelHeight = std::max(0, height() - probe.bottomHeight);
-    m_geometry = ScreenLayout::compute(m_layout, in);
-    // Layouts with a fixed page width keep the page at least that wide.
-    if (m_geometry.mainpageWidth > 0 && minimumWidth() != m_geometry.mainpageWidth)
-        setMinimumWidth(m_geometry.mainpageWidth);
+    // Layouts with a fixed page width ask for that width, but a page on a
+    // small screen gets what is left beside the right panel: the video then
+    // shrinks instead of running under the print area or off the screen.
+    m_geometry = ScreenLayout::fitInto(ScreenLayout::compute(m_layout, in), size());
+    if (const int least = ScreenLayout::minimumPageWidth(m_geometry); least > 0 && minimumWidth() != least)
+        setMinimumWidth(least);
     const ScreenLayout::Geometry &g = m_geometry;
 
     const int upper = std::max(0, height() - g.bottomHeight);

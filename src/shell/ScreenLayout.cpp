@@ -135,4 +135,31 @@ ScreenLayout::Geometry ScreenLayout::compute(int layout, const Input &in)
     return g;
 }
 
+ScreenLayout::Geometry ScreenLayout::fitInto(Geometry g, const QSize &page)
+{
+    const int roomWidth = std::max(0, page.width() - g.imgAllPanelWidth);
+    const int roomHeight = std::max(0, page.height() - g.bottomHeight);
+    const QRect both = g.video.united(g.demo);
+    if (both.isEmpty() || (both.right() < roomWidth && both.bottom() < roomHeight))
+        return g;
+    // One scale for both panels, so the demonstration frame still covers the
+    // video exactly.
+    const double scale = std::min(double(roomWidth) / both.width(), double(roomHeight) / both.height());
+    const auto shrink = [&](const QRect &r) {
+        const QSize size(qRound(r.width() * scale), qRound(r.height() * scale));
+        const int left = std::max(0, (roomWidth - size.width()) / 2);
+        return QRect(QPoint(left, 0), size);
+    };
+    g.video = shrink(g.video);
+    g.demo = shrink(g.demo);
+    return g;
+}
+
+int ScreenLayout::minimumPageWidth(const Geometry &g)
+{
+    if (g.mainpageWidth <= 0)
+        return 0;
+    return std::min(g.mainpageWidth, g.imgAllPanelWidth + MinVideoWidth);
+}
+
 } // namespace usws

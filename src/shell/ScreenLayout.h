@@ -42,6 +42,18 @@ public:
     // the bottom pages keep a usable height.
     static Geometry compute(int layout, const Input &in);
 
+    // The geometry as the page really is: on a page narrower or lower than
+    // the table assumes (a 1024x768 screen, the splitter dragged left), the
+    // video and demonstration panels shrink, keeping their proportions, so
+    // that they never run under the print area or the bottom pages. On a page
+    // large enough the table's geometry is returned unchanged.
+    static Geometry fitInto(Geometry g, const QSize &page);
+
+    // The narrowest page that still shows a usable video beside the print area.
+    static int minimumPageWidth(const Geometry &g);
+
+    static constexpr int MinVideoWidth = 320;
+
     static constexpr int MinBottomHeight = 100;
 };
 

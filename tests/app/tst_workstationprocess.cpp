@@ -1,11 +1,14 @@
 // Runs the real program: station set-up, refusal without config.xml, an
-// orderly end on SIGTERM with the day's log, and a damaged config.xml.
+// orderly end on SIGTERM and SIGHUP with the day's log, a damaged config.xml,
+// a refused second start and a signal while a start-up box is open.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -81,13 +84,16 @@ class TstWorkstationProcess : public QObject
 private Q_SLOTS:
     void initStation();
     void missingConfigStopsInOrder();
-    void runsAndEndsInOrderOnSigterm();
+    void runsAndEndsInOrderOnSignal_data();
+    void runsAndEndsInOrderOnSignal();
     void failedLoginEndsWithoutWindow();
     void damagedConfigIsLeftUntouched();
+    void refusedSecondStartLeavesCompanionsAlone();
+    void signalEndsStartupWhileABoxIsOpen();
 
 private:
     QTemporaryDir m_dir;
-    bool startAndTerminate(const QString &station);
+    bool startAndSignal(const QString &station, int signal);
 };
 
 void TstWorkstationProcess::initStation()
@@ -113,7 +119,7 @@ void TstWorkstationProcess::missingConfigStopsInOrder()
     QVERIFY(todaysLog(st).endsWith(QStringLiteral("]Information>退出>程序结束\r\n")));
 }
 
-bool TstWorkstationProcess::startAndTerminate(const QString &station)
+bool TstWorkstationProcess::startAndSignal(const QString &station, int signal)
 {
     QProcess p;
     p.setProcessEnvironment(env());
@@ -125,15 +131,24 @@ bool TstWorkstationProcess::startAndTerminate(const QString &station)
     for (int i = 0; i < 200 && !todaysLog(station).contains(QStringLiteral("登录成功")); ++i)
         QTest::qWait(50);
     QTest::qWait(300);
-    p.terminate();
+    ::kill(pid_t(p.processId()), signal);
     return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void TstWorkstationProcess::runsAndEndsInOrderOnSigterm()
+void TstWorkstationProcess::runsAndEndsInOrderOnSignal_data()
 {
-    const QString st = m_dir.filePath(QStringLiteral("run"));
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    // The desktop session or terminal going away.
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TstWorkstationProcess::runsAndEndsInOrderOnSignal()
+{
+    QFETCH(int, signal);
+    const QString st = m_dir.filePath(QStringLiteral("run-%1").arg(signal));
     QVERIFY(prepareStation(st));
-    QVERIFY(startAndTerminate(st));
+    QVERIFY(startAndSignal(st, signal));
     const QString log = todaysLog(st);
     const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QRegularExpression record(
@@ -182,6 +197,69 @@ void TstWorkstationProcess::damagedConfigIsLeftUntouched()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readFile(QDir(st).filePath(copies.first())), damaged);
     QVERIFY(todaysLog(st).contains(QStringLiteral("config.xml 解析失败: ")));
+}
+
+void TstWorkstationProcess::refusedSecondStartLeavesCompanionsAlone()
+{
+    const QString st = m_dir.filePath(QStringLiteral("second"));
+    QVERIFY(prepareStation(st));
+    QProcess first;
+    first.setProcessEnvironment(env());
+    first.start(kProgram, {QStringLiteral("--station"), st});
+    QVERIFY(first.waitForStarted());
+    first.write(kLogin);
+    first.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(todaysLog(st).contains(QStringLiteral("登录成功")), 15000);
+
+    // A companion of the running instance, started after it: a copy of
+    // sleep under a companion's name.
+    const QString companionPath = m_dir.filePath(QStringLiteral("usws-worklist"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), companionPath));
+    QFile(companionPath).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    QProcess companion;
+    companion.start(companionPath, {QStringLiteral("60")});
+    QVERIFY(companion.waitForStarted());
+
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--station"), st}, &err, kLogin), 1);
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("超声工作站已经在运行，同一用户不能再启动一个！")));
+    QTest::qWait(200);
+    QCOMPARE(companion.state(), QProcess::Running);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(15000));
+    companion.kill();
+    companion.waitForFinished();
+}
+
+void TstWorkstationProcess::signalEndsStartupWhileABoxIsOpen()
+{
+    // A damaged config.xml shows its box before any window exists. With a
+    // person expected (no unattended mode) the box waits; SIGTERM must still
+    // end the program in order.
+    const QString st = m_dir.filePath(QStringLiteral("boxed"));
+    QCOMPARE(run({QStringLiteral("--init-station"), st}), 0);
+    const QString cfg = st + QStringLiteral("/config.xml");
+    const QByteArray damaged = readFile(cfg).replace("</config>", "");
+    QFile f(cfg);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(damaged);
+    f.close();
+    QProcessEnvironment e = env();
+    e.remove(QStringLiteral("USWS_UNATTENDED"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(kProgram, {QStringLiteral("--station"), st});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(todaysLog(st).contains(QStringLiteral("config.xml 解析失败: ")), 15000);
+    QTest::qWait(500);
+    QCOMPARE(p.state(), QProcess::Running); // the box is open
+    p.terminate();
+    QVERIFY2(p.waitForFinished(10000), "SIGTERM did not end the start-up");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(readFile(cfg), damaged);
+    QVERIFY(todaysLog(st).endsWith(QStringLiteral("]Information>退出>程序结束\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TstWorkstationProcess)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void splitterMoveIsSavedAtOnce();
     void reportPageSwitch();
     void arrangementFollowsSettings();
+    void wholeWindowFitsSmallScreens_data();
+    void wholeWindowFitsSmallScreens();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -342,5 +345,64 @@ void TstMainWindow::arrangementFollowsSettings()
                                            "L_WorkRoomSite", "ScreenState", "RsB_File"}));
 }
 
-QTEST_MAIN(TstMainWindow)
+void TstMainWindow::wholeWindowFitsSmallScreens_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+void TstMainWindow::wholeWindowFitsSmallScreens()
+{
+    QFETCH(QSize, screen);
+    loadStation(QStringLiteral("<config><Display ScreenDisplayTag_Auto=\"False\" screenSelfWidth=\"%1\" "
+                               "screenselftHeight=\"%2\"/><MainForm VideoWindow_width=\"768\" "
+                               "VideoWindow_height=\"576\"/></config>")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+    MainWindow w(m_context, m_prompt);
+    w.setGeometry(QRect(QPoint(0, 0), screen));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The window shows itself maximised; a screen of this size gives it this.
+    w.setWindowState(Qt::WindowNoState);
+    w.setGeometry(QRect(QPoint(0, 0), screen));
+    QTRY_COMPARE(w.size(), screen);
+    w.newPatientPage()->relayout();
+
+    // The video never runs under the print area or off the page.
+    NewPatientPage *page = w.newPatientPage();
+    const QRect video = page->videoPanel()->geometry();
+    QVERIFY2(
+        video.right() < page->printArea()->x(),
+        qPrintable(QStringLiteral("video %1 px, print area at %2").arg(video.right()).arg(page->printArea()->x())));
+    QVERIFY(page->printArea()->geometry().right() < page->width());
+    QVERIFY(page->mapTo(&w, QPoint(page->width(), 0)).x() <= screen.width());
+
+    // The video-input buttons keep their whole labels; the text panes give way.
+    for (QRadioButton *radio : w.statusBar()->findChildren<QRadioButton *>()) {
+        QVERIFY2(radio->width() >= radio->sizeHint().width(), qPrintable(radio->objectName()));
+        QVERIFY(radio->mapTo(&w, QPoint(radio->width(), 0)).x() <= screen.width());
+    }
+    for (QComboBox *box : w.statusBar()->findChildren<QComboBox *>())
+        QVERIFY2(box->mapTo(&w, QPoint(box->width(), 0)).x() <= screen.width(), qPrintable(box->objectName()));
+}
+
+// The offscreen platform's screen is 800 x 800 unless told otherwise, and it
+// keeps windows inside it: give it a screen larger than every size tested.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    writeFile(config, R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 2560, "height": 1600,
+                                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")) == QLatin1String("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TstMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void tablesBottomHeightOnATallPage();
     void boxesStayInsideThePrintArea_data();
     void boxesStayInsideThePrintArea();
+    void videoShrinksToThePage_data();
+    void videoShrinksToThePage();
 };
 
 void TstScreenLayout::layoutForSize_data()
@@ -163,6 +165,46 @@ void TstScreenLayout::boxesStayInsideThePrintArea()
     }
     QVERIFY(g.video.left() >= 0 && g.video.top() >= 0);
     QVERIFY(g.bottomHeight > 0);
+}
+
+void TstScreenLayout::videoShrinksToThePage_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QSize>("video");
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<QRect>("expected");
+    // 1024x768: layout 0 asks for 768 + 270 pixels, the page beside the right
+    // panel has about 610; the video takes the 340 left of the print area.
+    QTest::newRow("1024x768 narrow page") << 0 << QSize(768, 576) << QSize(610, 600) << QRect(0, 0, 340, 255);
+    // Wide enough: the table's geometry, to the pixel.
+    QTest::newRow("page as the table wants") << 0 << QSize(768, 576) << QSize(1038, 900) << QRect(0, 0, 768, 576);
+    // Wide but low: the height decides.
+    QTest::newRow("low page") << 3 << QSize(640, 480) << QSize(1400, 500) << QRect(248, 0, 533, 400);
+    QTest::newRow("centred layout, narrow") << 2 << QSize(1024, 768) << QSize(700, 900) << QRect(0, 0, 440, 330);
+}
+
+void TstScreenLayout::videoShrinksToThePage()
+{
+    QFETCH(int, layout);
+    QFETCH(QSize, video);
+    QFETCH(QSize, page);
+    QFETCH(QRect, expected);
+    ScreenLayout::Input in;
+    in.mainpageWidth = page.width();
+    in.vpanel = page;
+    in.video = video;
+    in.imgAllPanelHeight = 400;
+    const ScreenLayout::Geometry table = ScreenLayout::compute(layout, in);
+    const ScreenLayout::Geometry g = ScreenLayout::fitInto(table, page);
+    QCOMPARE(g.video, expected);
+    QCOMPARE(g.demo.size(), g.video.size());
+    // Never under the print area or the bottom pages.
+    QVERIFY(g.video.right() < page.width() - g.imgAllPanelWidth);
+    QVERIFY(g.video.bottom() < page.height() - g.bottomHeight);
+    // The print area and its boxes stay as the table gives them.
+    QCOMPARE(g.imgAllPanelWidth, table.imgAllPanelWidth);
+    QCOMPARE(g.boxes, table.boxes);
+    QVERIFY(ScreenLayout::minimumPageWidth(g) <= g.imgAllPanelWidth + ScreenLayout::MinVideoWidth);
 }
 
 QTEST_GUILESS_MAIN(TstScreenLayout)

@@ -7,6 +7,7 @@
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
 #include "core/IniFile.h"
+#include "shell/UserPrompt.h"
 #include "users/UserRepository.h"
 #include "users/ui/LoginPrompts.h"
 #include "users/ui/LoginRunner.h"
@@ -311,6 +312,34 @@ private Q_SLOTS:
                               QStringLiteral("打印时间,距检查时已超过七天,禁止打印"), QStringLiteral("打印"), {}));
         QCOMPARE(prompts.shown.last(), QStringLiteral("打印|打印时间,距检查时已超过七天,禁止打印"));
         setRightsPrompts(nullptr);
+    }
+
+    // The process sets its own prompt as the standard one: a refusal then
+    // reaches it (an unattended run prints it instead of opening a box), and
+    // a question takes "否" as its default.
+    void refusalsGoThroughTheProcessPrompt()
+    {
+        struct Recording final : UserPrompt
+        {
+            QStringList shown;
+            bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
+            {
+                shown << caption + QLatin1Char('|') + text;
+                return defaultYes;
+            }
+            void inform(const QString &caption, const QString &text) override { shown << caption + '|' + text; }
+            void warn(const QString &caption, const QString &text) override { shown << caption + '|' + text; }
+        } recording;
+        ShellLoginPrompts shellPrompts(recording);
+        LoginPrompts::setStandard(&shellPrompts);
+        LoggedInUser user;
+        user.StaffNumber = QStringLiteral("5");
+        QVERIFY(!requireRight(user, Right::SysSetup, nullptr, QStringLiteral("系统设置")));
+        QCOMPARE(recording.shown, QStringList{QStringLiteral("权限管理|    您没有权限来执行此操作！")});
+        QVERIFY(!LoginPrompts::standard().askYesNo(nullptr, QStringLiteral("提示"), QStringLiteral("确定吗?")));
+        QCOMPARE(recording.shown.last(), QStringLiteral("提示|确定吗?"));
+        LoginPrompts::setStandard(nullptr);
+        QCOMPARE(&LoginPrompts::standard() == &shellPrompts, false);
     }
 
     void authorisationWindow()

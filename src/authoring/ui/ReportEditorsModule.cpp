@@ -13,12 +13,16 @@
 #include "shell/UserPrompt.h"
 #include "shell/WorkstationShell.h"
 
+#include <QClipboard>
 #include <QColorDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace usws {
@@ -80,6 +84,20 @@ void ReportEditorsModule::onCreate(WorkstationShell &form)
         pageSwitch->setEnabled(true);
         pageSwitch->setToolTip(QString());
     }
+}
+
+bool ReportEditorsModule::pasteClipboardAtFindingsStart()
+{
+    if (!m_findings || m_findings->isReadOnly())
+        return false;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !m_findings->canPaste())
+        return false;
+    QTextCursor cursor = m_findings->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    m_findings->setTextCursor(cursor);
+    m_findings->paste();
+    return true;
 }
 
 void ReportEditorsModule::createFields(WorkstationShell &form)

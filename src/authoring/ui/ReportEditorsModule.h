@@ -46,6 +46,11 @@ public:
     ReportEditorMenu *menu() const { return m_menu; }
     ReportFormatToolBar *toolBar() const { return m_toolBar; }
 
+    // Pastes the clipboard at the start of the findings, as an outside
+    // program asks through the local endpoint. False when there is nothing
+    // to paste or the findings cannot be edited (a released report).
+    bool pasteClipboardAtFindingsStart();
+
 private:
     void createFields(WorkstationShell &form);
     void applyStoredLook(WorkstationShell &form);

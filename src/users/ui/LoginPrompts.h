@@ -17,8 +17,30 @@ public:
     // A masked input box; nothing when cancelled.
     virtual bool askSecret(QWidget *parent, const QString &caption, const QString &label, QString &value) = 0;
 
-    // The prompts used when none is given: Qt's standard boxes.
+    // The prompts used when none is given: the process's own (set at start,
+    // so that unattended runs never meet a box), else Qt's standard boxes.
     static LoginPrompts &standard();
+    static void setStandard(LoginPrompts *prompts);
+};
+
+class UserPrompt;
+
+// The user windows' prompts through the shell's prompt: messages and
+// questions take the same path as every other subsystem's (and so print to
+// standard error in an unattended run); the masked input box stays a dialog,
+// since only a person at the login window is asked for a password.
+class ShellLoginPrompts final : public LoginPrompts
+{
+public:
+    explicit ShellLoginPrompts(UserPrompt &prompt)
+        : m_prompt(prompt)
+    {}
+    void inform(QWidget *parent, const QString &caption, const QString &text) override;
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
+    bool askSecret(QWidget *parent, const QString &caption, const QString &label, QString &value) override;
+
+private:
+    UserPrompt &m_prompt;
 };
 
 } // namespace usws
