@@ -245,22 +245,24 @@ Status seed(Database &db, int rooms, int entries, int historyDays)
         }
         const QDateTime now = QDateTime::currentDateTime();
         // History: taken in on earlier days, as many a day as today holds.
+        // Written many rows a statement: a year of it is some 300 000 rows.
+        constexpr int kRowsPerInsert = 500;
+        const QString columns = QStringLiteral(
+            "INSERT INTO queue_ziduilie (dlid, yxid, roomid, paiduihao, patientname, stattime, pdstatite, hjstate, "
+            "lastroomid, lasteditdate) VALUES ");
         for (int day = historyDays; day >= 1; --day) {
-            for (int i = 0; i < entries; ++i) {
-                QueueSeed::Entry e;
-                e.dlid = queue.value();
-                e.yxid = normal.value();
-                e.roomid = shared.value();
-                e.paiduihao = QString::number(i);
-                e.patientname = QStringLiteral("历史%1").arg(i);
-                e.stattime = now.addDays(-day);
-                e.pdstatite = QStringLiteral("受理");
-                e.hjstate = 2;
-                e.lastroomid = roomIds.at(i % rooms);
-                e.lasteditdate = now.addDays(-day);
-                const Result<qint64> id = QueueSeed::addEntry(db, e);
-                if (!id)
-                    return Status::failure(id.error());
+            for (int first = 0; first < entries; first += kRowsPerInsert) {
+                QStringList rows;
+                QVariantList values;
+                for (int i = first; i < qMin(entries, first + kRowsPerInsert); ++i) {
+                    rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    values << queue.value() << normal.value() << shared.value() << QString::number(i)
+                           << QStringLiteral("历史%1").arg(i) << now.addDays(-day) << QStringLiteral("受理") << 2
+                           << roomIds.at(i % rooms) << now.addDays(-day);
+                }
+                const Result<int> n = db.execAffected(columns + rows.join(QStringLiteral(", ")), values);
+                if (!n)
+                    return Status::failure(n.error());
             }
         }
         for (int i = 0; i < kBursts; ++i) {
