@@ -265,11 +265,14 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     auto editors = std::make_unique<ReportEditorsModule>();
     ReportEditorsModule *editorsModule = editors.get();
     mainWindow.addModule(std::move(editors));
-    auto templates = std::make_unique<TemplatesModule>(
-        TemplatesModule::Dependencies{[&dm] { return dm.modconnect(); },
-                                      editorsModule,
-                                      [userModule] { return userModule->user().B_EnableEditMod(); },
-                                      {}});
+    // Made here, added after the cases module: the template tree reads its exam parts.
+    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
+    CaseFormModule *caseFormModule = caseForm.get();
+    auto templates = std::make_unique<TemplatesModule>(TemplatesModule::Dependencies{
+        [&dm] { return dm.modconnect(); }, editorsModule, [userModule] { return userModule->user().B_EnableEditMod(); },
+        [caseFormModule] {
+            return caseFormModule->page() ? caseFormModule->page()->value(CaseFormFields::ExamParts) : QString();
+        }});
     // A reopened template connection: the tree runs its queries again.
     QObject::connect(&dm, &StationDatabase::reconnected, &mainWindow, [t = templates.get()] { t->reloadTree(); });
     mainWindow.addModule(std::move(templates));
@@ -278,23 +281,29 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
             form->enableCasePages();
     });
     mainWindow.addModule(std::move(cases));
-    auto caseForm = std::make_unique<CaseFormModule>(dm, userModule->user(), *casesModule);
     caseForm->setReportTexts(reportTextPort(*editorsModule));
     caseForm->setAuthoriser([&dm, userModule, form = &mainWindow] {
         UserRepository users(*dm.mainconnect());
         return authoriseReportEdit(users, userModule->user(), form);
     });
-    CaseFormModule *caseFormModule = caseForm.get();
     mainWindow.addModule(std::move(caseForm));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();
     mainWindow.addModule(std::move(still));
-    mainWindow.addModule(
-        std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); }));
-    auto print = std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user());
-    ReportPrintModule *printModule = print.get();
-    mainWindow.addModule(std::move(print));
+    QObject::connect(caseFormModule, &CaseFormModule::captureIntoCaseRequested, stillModule,
+                     &StillCaptureModule::captureIntoCase);
+    auto printBoxes = std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); });
+    caseFormModule->setPrintPictures(printBoxes->picturePort());
+    mainWindow.addModule(std::move(printBoxes));
+    auto printing = std::make_unique<ReportPrintModule>(dm, *casesModule, userModule->user());
+    // Printing shows the saved row: unsaved edits are saved first, and a
+    // refused save prints nothing. A printed case then locks as its rights say.
+    printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
+    QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
+                     [caseFormModule] { caseFormModule->applyPrintState(); });
+    ReportPrintModule *printModule = printing.get();
+    mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
     AnnouncementsModule *announcementsModule = announcements.get();

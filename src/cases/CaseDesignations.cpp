@@ -139,6 +139,22 @@ Status clearRoom(Database &db, const QString &room)
     });
 }
 
+Status undesignate(Database &db, qint64 caseId)
+{
+    if (caseId <= 0)
+        return {};
+    return db.transaction([&]() -> Status {
+        for (const QString &sql :
+             {QStringLiteral("UPDATE room_designation SET capture_id = NULL WHERE capture_id = ?"),
+              QStringLiteral("UPDATE room_designation SET writing_id = NULL WHERE writing_id = ?")}) {
+            const Result<int> r = db.execAffected(sql, {caseId});
+            if (!r)
+                return Status::failure(r.error());
+        }
+        return syncFlags(db, {caseId});
+    });
+}
+
 Result<RoomCases> read(Database &db, const QString &room)
 {
     Result<QSqlQuery> q =

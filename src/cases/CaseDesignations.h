@@ -38,6 +38,9 @@ Status createTable(Database &db);
 Status designate(Database &db, const QString &room, qint64 caseId, bool capture, bool writing);
 // Releases both designations of the room (exit command).
 Status clearRoom(Database &db, const QString &room);
+// Takes the case out of every room's capture and writing designation, so
+// that its two flags become 0 (today's list "不采不写").
+Status undesignate(Database &db, qint64 caseId);
 Result<RoomCases> read(Database &db, const QString &room);
 
 } // namespace CaseDesignations

@@ -308,7 +308,11 @@ QStringList CaseSaveService::writePictures(const CaseSaveRequest &request)
         const QString file = QStringLiteral("rpt%1.jpg").arg(k + 1);
         for (const QString &folder : folders) {
             QDir().mkpath(folder);
-            if (box.filled) {
+            if (box.filled && box.jpeg.isEmpty()) {
+                // An empty file would replace a good picture.
+                appLog(QStringLiteral("保存病例"), QStringLiteral("%1: no picture data").arg(file));
+                warnings << QStringLiteral("报告图片%1保存失败").arg(k + 1);
+            } else if (box.filled) {
                 QString error;
                 if (!writeFileAtomically(box.jpeg, QDir(folder).filePath(file), &error)) {
                     appLog(QStringLiteral("保存病例"), QStringLiteral("%1: %2").arg(file, error));

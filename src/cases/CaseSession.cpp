@@ -107,6 +107,18 @@ Status CaseSession::designate(qint64 caseId, bool capture, bool writing)
     return s;
 }
 
+Status CaseSession::undesignate(qint64 caseId)
+{
+    Database *db = m_dm.mainconnect();
+    if (!db)
+        return Status::failure(StationDatabase::connectFailedText());
+    const Status s = CaseDesignations::undesignate(*db, caseId);
+    if (!s)
+        appLog(QStringLiteral("采集写报告状态"), s.error());
+    refreshRoomCases();
+    return s;
+}
+
 Status CaseSession::clearDesignations()
 {
     Database *db = m_dm.mainconnect();

@@ -70,6 +70,8 @@ public:
     Status releaseLock(qint64 caseId, const QString &userName);
     // Designations by case id; both records are re-read afterwards.
     Status designate(qint64 caseId, bool capture, bool writing);
+    // Neither capture nor writing case of any room any more.
+    Status undesignate(qint64 caseId);
     Status clearDesignations();
     // Re-reads captureCase and writingCase.
     Status refreshRoomCases();

@@ -44,6 +44,7 @@ void PrintBoxSet::setPicture(int box, const QImage &picture, const QString &sour
         return;
     m_pictures[box - 1] = picture;
     m_sources[box - 1] = picture.isNull() ? QString() : source;
+    m_changed[box - 1] = true;
     Q_EMIT changed(box);
 }
 
@@ -141,6 +142,23 @@ void PrintBoxSet::load(const QString &dir)
         if (image.isNull() != isEmpty(box) || !image.isNull())
             setPicture(box, image, image.isNull() ? QString() : path);
     }
+    markSaved();
+}
+
+QByteArray PrintBoxSet::jpeg(int box) const
+{
+    if (isEmpty(box))
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    if (!writer.write(m_pictures[box - 1].convertToFormat(QImage::Format_RGB32))) {
+        appLog(QStringLiteral("打印图片"), QStringLiteral("%1: %2").arg(fileName(box), writer.errorString()));
+        return {};
+    }
+    return bytes;
 }
 
 } // namespace usws

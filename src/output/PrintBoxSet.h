@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -48,7 +49,16 @@ public:
     // folder. Refuses, writing nothing, while there is a gap.
     Status save(const QString &dir, bool useOutDir) const;
     // Fills the boxes from rpt1.jpg ... rpt6.jpg of `dir` (others empty).
+    // What was loaded counts as unchanged.
     void load(const QString &dir);
+
+    // The user put a picture into the box or emptied it since the last
+    // load() or markSaved(). Only such boxes touch their file when the case
+    // is saved, so a file that could not be read at opening is never removed.
+    bool isChanged(int box) const { return valid(box) && m_changed[box - 1]; }
+    void markSaved() { m_changed.fill(false); }
+    // The picture as the case folder keeps it: JPEG, quality 90.
+    QByteArray jpeg(int box) const;
 
     static QString fileName(int box) { return QStringLiteral("rpt%1.jpg").arg(box); }
 
@@ -59,6 +69,7 @@ private:
     static bool valid(int box) { return box >= 1 && box <= Count; }
     std::array<QImage, Count> m_pictures;
     std::array<QString, Count> m_sources;
+    std::array<bool, Count> m_changed{};
 };
 
 } // namespace usws

@@ -2,6 +2,7 @@
 
 #include "cases/StoredProcedures.h"
 
+#include <QDateTime>
 #include <QSqlRecord>
 
 namespace usws {
@@ -60,10 +61,13 @@ Result<int> PrintRecord::recordPrinted(Database &db, qint64 caseId, const Extras
         if (!c)
             return c;
         count = c.value();
+        // The first print releases the report: the edit time limit counts
+        // from it, and a later reprint does not move it.
         const Result<int> state = db.execAffected(
             QStringLiteral("UPDATE patient SET ReportState = 1, State = 0, UPtoRis = 0, ImgUpLoadToCSServer = 0, "
-                           "DoubleCheck = 0, UptoZJK = 0, WeriteReportStatus = 0, capReportstatus = 0 WHERE id = ?"),
-            {caseId});
+                           "DoubleCheck = 0, UptoZJK = 0, WeriteReportStatus = 0, capReportstatus = 0, "
+                           "ReleasedAt = COALESCE(ReleasedAt, ?) WHERE id = ?"),
+            {QDateTime::currentDateTime(), caseId});
         if (!state)
             return state;
         if (extras.exFieldBit0) {

@@ -544,6 +544,9 @@ void MainWindow::exitCommand()
         return;
     if (!m_prompt.askYesNo(QStringLiteral("退出"), QStringLiteral("真的要退出吗?"), false))
         return;
+    for (auto &m : m_modules)
+        if (!m->mayClose(*this, true))
+            return;
     shutdownInOrder();
 }
 
@@ -569,6 +572,12 @@ void MainWindow::runExitSteps()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_shuttingDown) {
+        for (auto &m : m_modules) {
+            if (!m->mayClose(*this, false)) {
+                event->ignore();
+                return;
+            }
+        }
         if (!m_context.caseSaved) {
             m_prompt.warn(QStringLiteral("病例保存"), QStringLiteral("请保存病例后，点工具栏的\"退出\"按钮退出！"));
             event->ignore();

@@ -22,6 +22,13 @@ public:
     // The user confirmed "退出" (or an allowed close): save, unlock, clear the
     // room's designations, close sockets. Runs before companions are ended.
     virtual void onExit(WorkstationShell &) {}
+    // Asked before the window ends: by "退出" after its question
+    // (`exitCommand`) or by the close box. False keeps the window open.
+    virtual bool mayClose(WorkstationShell &, bool exitCommand)
+    {
+        (void)exitCommand;
+        return true;
+    }
     // Main-window close and destroy.
     virtual void onClose(WorkstationShell &) {}
     virtual void onDestroy(WorkstationShell &) {}

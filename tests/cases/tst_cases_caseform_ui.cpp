@@ -3,6 +3,7 @@
 #include "cases/CaseDraft.h"
 #include "cases/CaseLock.h"
 #include "cases/CaseSession.h"
+#include "cases/ConnectionWatchdog.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CaseFormPage.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -40,11 +42,19 @@ namespace {
 struct RecordingPrompt final : UserPrompt
 {
     bool answer = false;
+    // Answers taken in turn before `answer`.
+    QList<bool> script;
+    Answer threeWay = Answer::Cancel;
     QStringList shown;
     bool askYesNo(const QString &caption, const QString &text, bool) override
     {
         shown << caption + QLatin1Char('|') + text;
-        return answer;
+        return script.isEmpty() ? answer : script.takeFirst();
+    }
+    Answer askYesNoCancel(const QString &caption, const QString &text) override
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return threeWay;
     }
     void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
     void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
@@ -181,6 +191,14 @@ private Q_SLOTS:
     void reopenFromTodaysList();
     void caseHeldElsewhereOpensReadOnly();
     void autoSaveDraftIsOfferedAtTheNextStart();
+    void closeBoxWithUnsavedEdits_data();
+    void closeBoxWithUnsavedEdits();
+    void exitCommandSavesFirst();
+    void refusedSaveOnExitKeepsTheWindowOpen();
+    void endSignalSavesWithoutQuestions();
+    void watchdogEndWritesTheDraft();
+    void todaysListPopupItems();
+    void todaysListMarksAtTheRightOfTheName();
     void screenshot();
 };
 
@@ -360,7 +378,9 @@ void TestCaseFormUi::refusedSaveKeepsEverythingTyped()
 
     // A new case does not go on and drop the edits: the save fails, "否" stays.
     st.prompt.answer = false;
+    st.prompt.shown.clear();
     st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+    QVERIFY(st.prompt.shown.contains(QStringLiteral("病例保存|保存失败，是否放弃修改？")));
     QCOMPARE(st.cases->session()->CurrentCaseId, id);
     QCOMPARE(st.page()->value(F::Name), QStringLiteral("钱七"));
 }
@@ -449,6 +469,205 @@ void TestCaseFormUi::autoSaveDraftIsOfferedAtTheNextStart()
     QVERIFY(next.form->save());
     QCOMPARE(next.column(id, QStringLiteral("name")).toString(), QStringLiteral("吴十"));
     QVERIFY(!CaseDraft::exists(next.form->draftPath()));
+}
+
+void TestCaseFormUi::closeBoxWithUnsavedEdits_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("confirmDiscard");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("storedName");
+    QTest::newRow("是: save and close") << int(UserPrompt::Answer::Yes) << false << true << QStringLiteral("郑一");
+    QTest::newRow("否, confirmed: close without saving")
+        << int(UserPrompt::Answer::No) << true << true << QStringLiteral("未命名");
+    QTest::newRow("否, withdrawn: stay") << int(UserPrompt::Answer::No) << false << false << QStringLiteral("未命名");
+    QTest::newRow("取消: stay") << int(UserPrompt::Answer::Cancel) << false << false << QStringLiteral("未命名");
+}
+
+void TestCaseFormUi::closeBoxWithUnsavedEdits()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, confirmDiscard);
+    QFETCH(bool, closes);
+    QFETCH(QString, storedName);
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    st.type(F::Name, QStringLiteral("郑一"));
+    st.prompt.threeWay = UserPrompt::Answer(answer);
+    st.prompt.answer = confirmDiscard;
+    st.prompt.shown.clear();
+    st.mainWindow->close();
+    QCOMPARE(st.prompt.shown.value(0),
+             QStringLiteral("病例保存|  当前病例操作尚未保存，请选择需要的操作:\r\n\r\n〖 是 〗  "
+                            "保存当前病人记录的修改!\r\n\r\n〖 否 〗  不保存当前病人记录的修改!\r\n\r\n〖 取消 "
+                            "〗 不作任何操作，返回当前记录！\r\n"));
+    QCOMPARE(st.mainWindow->isVisible(), !closes);
+    QCOMPARE(st.column(id, QStringLiteral("name")).toString(), storedName);
+    // Given up on purpose: the exit keeps no draft of it either.
+    QVERIFY(!CaseDraft::exists(st.form->draftPath()));
+    if (!closes)
+        QCOMPARE(st.page()->value(F::Name), QStringLiteral("郑一"));
+}
+
+void TestCaseFormUi::exitCommandSavesFirst()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    st.type(F::Name, QStringLiteral("王二"));
+    st.typeFindings(QStringLiteral("脾脏未见异常"));
+    st.prompt.answer = true; // "真的要退出吗?"
+    st.prompt.shown.clear();
+    st.mainWindow->command(QStringLiteral("退出"))->trigger();
+    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("退出|真的要退出吗?")});
+    QVERIFY(!st.mainWindow->isVisible());
+    QCOMPARE(st.column(id, QStringLiteral("name")).toString(), QStringLiteral("王二"));
+    QCOMPARE(st.column(id, QStringLiteral("jinchasuojian")).toString(), QStringLiteral("脾脏未见异常"));
+}
+
+void TestCaseFormUi::refusedSaveOnExitKeepsTheWindowOpen()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    QVERIFY(st.dm->mainconnect()->execAffected(
+        QStringLiteral("UPDATE patient SET DOCuser = ?, LockStation = ?, LockLeaseAt = ? WHERE id = ?"),
+        {QStringLiteral("张医生"), QStringLiteral("host-b/二诊室"), QDateTime::currentDateTime(), id}));
+    st.type(F::Name, QStringLiteral("冯三"));
+    st.typeFindings(QStringLiteral("甲状腺结节"));
+
+    // "退出" → "是", the save is refused, "保存失败，是否放弃修改？" → "否".
+    st.prompt.script = {true, false};
+    st.prompt.shown.clear();
+    st.mainWindow->command(QStringLiteral("退出"))->trigger();
+    QCOMPARE(st.prompt.shown, (QStringList{QStringLiteral("退出|真的要退出吗?"),
+                                           QStringLiteral("保存|当前病人已被其它用户打开，当前编辑内容不允许被保存!"),
+                                           QStringLiteral("病例保存|保存失败，是否放弃修改？")}));
+    QVERIFY(st.mainWindow->isVisible());
+    // The close box with "是" ends the same way.
+    st.prompt.threeWay = UserPrompt::Answer::Yes;
+    st.prompt.script = {false};
+    st.mainWindow->close();
+    QVERIFY(st.mainWindow->isVisible());
+    QCOMPARE(st.page()->value(F::Name), QStringLiteral("冯三"));
+    QCOMPARE(st.findings->toPlainText(), QStringLiteral("甲状腺结节"));
+    QVERIFY(!st.context.caseSaved);
+}
+
+void TestCaseFormUi::endSignalSavesWithoutQuestions()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    st.type(F::Name, QStringLiteral("陈四"));
+    st.prompt.shown.clear();
+    st.mainWindow->shutdownInOrder();
+    QVERIFY(st.prompt.shown.isEmpty());
+    QCOMPARE(st.column(id, QStringLiteral("name")).toString(), QStringLiteral("陈四"));
+}
+
+void TestCaseFormUi::watchdogEndWritesTheDraft()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    st.typeFindings(QStringLiteral("肝内胆管扩张"));
+    QVERIFY(st.dm->watchdog());
+    Q_EMIT st.dm->watchdog()->checkFailed(QStringLiteral("EchoToDBCheck"), QStringLiteral("网络不通"),
+                                          QStringLiteral("timeout"));
+    const Result<CaseDraft> draft = CaseDraft::read(st.form->draftPath());
+    QVERIFY2(draft, qPrintable(draft ? QString() : draft.error()));
+    QCOMPARE(draft.value().caseId, id);
+    QVERIFY(draft.value().texts);
+    QCOMPARE(draft.value().texts->findingsPlain, QStringLiteral("肝内胆管扩张"));
+}
+
+void TestCaseFormUi::todaysListPopupItems()
+{
+    QTemporaryDir dir;
+    Station st(dir.path());
+    QVERIFY(st.showAndWaitForFirstCase());
+    const qint64 id = st.cases->session()->CurrentCaseId;
+    TodayListPage *list = st.form->todayList();
+    QStringList captions;
+    for (QAction *a : list->popup()->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{QStringLiteral("采集"), QStringLiteral("采+写"), QStringLiteral("写"),
+                                    QStringLiteral("采"), QStringLiteral("不采不写")}));
+    const auto trigger = [list](const QString &caption) {
+        for (QAction *a : list->popup()->actions())
+            if (a->text() == caption)
+                a->trigger();
+    };
+    st.form->refreshTodayList();
+    QCOMPARE(list->rows().size(), 1);
+    QVERIFY(list->rows().first().capture && list->rows().first().writing);
+    list->grid()->setCurrentCell(0, 0);
+
+    // "不采不写": neither designation any more, in the row and in the list.
+    trigger(QStringLiteral("不采不写"));
+    QCOMPARE(st.column(id, QStringLiteral("capReportstatus")).toInt(), 0);
+    QCOMPARE(st.column(id, QStringLiteral("WeriteReportStatus")).toInt(), 0);
+    QVERIFY(!list->rows().first().capture && !list->rows().first().writing);
+    QCOMPARE(st.cases->session()->captureCase.CaseId, qint64(0));
+
+    // "采集" hands the case's folder to the capture; a case without one is refused.
+    QSignalSpy capture(st.form, &CaseFormModule::captureIntoCaseRequested);
+    list->grid()->setCurrentCell(0, 0);
+    trigger(QStringLiteral("采集"));
+    QCOMPARE(capture.size(), 1);
+    QCOMPARE(capture.first().at(0).toLongLong(), id);
+    QCOMPARE(capture.first().at(1).toString(), st.cases->session()->currentCaseFolder().value());
+    QVERIFY(
+        st.dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET imagepath = NULL WHERE id = ?"), {id}));
+    st.prompt.shown.clear();
+    list->grid()->setCurrentCell(0, 0);
+    trigger(QStringLiteral("采集"));
+    QCOMPARE(capture.size(), 1);
+    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("采集|图像路径出错")});
+}
+
+void TestCaseFormUi::todaysListMarksAtTheRightOfTheName()
+{
+    const auto solid = [](QColor c) {
+        QPixmap p(10, 10);
+        p.fill(c);
+        return p;
+    };
+    TodayListPage page;
+    page.setMarkImages(solid(Qt::red), solid(Qt::gray), solid(Qt::magenta), solid(Qt::darkGray));
+    TodayListRow captureOnly;
+    captureOnly.id = 1;
+    captureOnly.csid = QStringLiteral("cs1");
+    captureOnly.name = QStringLiteral("张三");
+    captureOnly.capture = true;
+    TodayListRow writingOnly = captureOnly;
+    writingOnly.id = 2;
+    writingOnly.capture = false;
+    writingOnly.writing = true;
+    page.setRows({captureOnly, writingOnly});
+    page.grid()->setCurrentCell(-1, -1);
+    page.resize(900, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QImage shot = page.grid()->viewport()->grab().toImage();
+    const auto markColours = [&](int row) {
+        const QRect cell = page.grid()->visualItemRect(page.grid()->item(row, 1));
+        const int y = cell.center().y();
+        // Capture mark at the far right, writing mark to its left.
+        return QPair<QColor, QColor>(shot.pixelColor(cell.right() - 4, y), shot.pixelColor(cell.right() - 14, y));
+    };
+    QCOMPARE(markColours(0), (QPair<QColor, QColor>(QColor(Qt::red), QColor(Qt::darkGray))));
+    QCOMPARE(markColours(1), (QPair<QColor, QColor>(QColor(Qt::gray), QColor(Qt::magenta))));
+    // The name's own colours stay left of the marks.
+    const QRect cell = page.grid()->visualItemRect(page.grid()->item(0, 1));
+    QCOMPARE(shot.pixelColor(cell.left() + 2, cell.top() + 2), TodayListPage::nameBackground(true, false));
 }
 
 void TestCaseFormUi::screenshot()

@@ -577,6 +577,17 @@ private Q_SLOTS:
         room1 = CaseDesignations::read(*st.db, QStringLiteral("一诊室"));
         QCOMPARE(room1.value().capture.id, qint64(0));
         QVERIFY(room1.value().capture.csid.isEmpty());
+        // "不采不写" takes the case out of every room; other cases keep theirs.
+        QVERIFY(CaseDesignations::designate(*st.db, QStringLiteral("一诊室"), b, false, true));
+        QVERIFY(CaseDesignations::designate(*st.db, QStringLiteral("一诊室"), other, true, false));
+        QVERIFY(CaseDesignations::undesignate(*st.db, b));
+        QCOMPARE(field(*st.db, b, QStringLiteral("capReportstatus")).toInt(), 0);
+        QCOMPARE(field(*st.db, b, QStringLiteral("WeriteReportStatus")).toInt(), 0);
+        QCOMPARE(field(*st.db, other, QStringLiteral("capReportstatus")).toInt(), 1);
+        QCOMPARE(CaseDesignations::read(*st.db, QStringLiteral("二诊室")).value().capture.id, qint64(0));
+        room1 = CaseDesignations::read(*st.db, QStringLiteral("一诊室"));
+        QCOMPARE(room1.value().writing.id, qint64(0));
+        QCOMPARE(room1.value().capture.id, other);
     }
 
     void pathCheckRebuildsTheOpenCaseById()

@@ -6,6 +6,7 @@
 #include "cases/CaseDraft.h"
 #include "cases/CaseLock.h"
 #include "cases/CaseSession.h"
+#include "cases/ConnectionWatchdog.h"
 #include "cases/EmptyCaseCleaner.h"
 #include "cases/StationDatabase.h"
 #include "core/AppLog.h"
@@ -86,7 +87,13 @@ CaseFormModule::CaseFormModule(StationDatabase &dm, const LoggedInUser &user, Ca
     : m_dm(dm)
     , m_user(user)
     , m_cases(cases)
-{}
+{
+    // The watchdog ends the program when the server cannot be reached. What
+    // was typed goes into the draft first; connected here so that this runs
+    // before the message that precedes the end.
+    if (ConnectionWatchdog *watchdog = dm.watchdog())
+        connect(watchdog, &ConnectionWatchdog::checkFailed, this, [this] { keepDraftBeforeEnd(); });
+}
 
 CaseFormModule::~CaseFormModule() = default;
 
@@ -103,6 +110,7 @@ void CaseFormModule::onCreate(WorkstationShell &shell)
     if (QWidget *host = right->page(QStringLiteral("病人资料")))
         host->layout()->addWidget(m_page);
     m_todayList = new TodayListPage;
+
     if (QWidget *host = right->page(QStringLiteral("当日列表")))
         host->layout()->addWidget(m_todayList);
     m_page->setDoctorRights(m_user.has(Right::ChangeJianChaDocNameOnEditEditReport),
@@ -141,6 +149,11 @@ void CaseFormModule::onCreate(WorkstationShell &shell)
                 session->designate(id, capture, writing);
                 refreshTodayList();
             });
+    connect(m_todayList, &TodayListPage::undesignateRequested, this, [this](qint64 id) {
+        m_cases.session()->undesignate(id);
+        refreshTodayList();
+    });
+    connect(m_todayList, &TodayListPage::captureRequested, this, [this](qint64 id) { captureFromList(id); });
 
     shell.provideCommand(kSaveCaption, [this] { save(); });
 
@@ -162,6 +175,8 @@ void CaseFormModule::onCreate(WorkstationShell &shell)
 
 void CaseFormModule::onFirstShow(WorkstationShell &shell)
 {
+    m_todayList->setMarkImages(shell.statusBitmap(0), shell.statusBitmap(1), shell.statusBitmap(2),
+                               shell.statusBitmap(3));
     loadLists();
     const bool around = readBool(shell.context().params, kListAroundToday, false);
     const TodayListFilter range = TodayList::defaultRange(m_cases.session()->roomName(), QDate::currentDate(), around);
@@ -188,6 +203,14 @@ void CaseFormModule::onExit(WorkstationShell &shell)
 {
     m_autoSaveTimer->stop();
     m_leaseTimer->stop();
+    // An end without questions (a signal, the desktop session ending) saves
+    // what it can without a dialog; the rest goes into the draft.
+    if (!m_discarded && hasUnsavedEdits()) {
+        if (m_saving)
+            keepDraftBeforeEnd();
+        else
+            autoSave();
+    }
     CaseSession *session = m_cases.session();
     if (!readBool(shell.context().params, kDeleteEmpty, false) || !session || m_createdThisRun.isEmpty())
         return;
@@ -201,6 +224,106 @@ void CaseFormModule::onExit(WorkstationShell &shell)
         return folder ? folder.value() : QString();
     });
     cleaner.run(m_createdThisRun);
+}
+
+bool CaseFormModule::mayClose(WorkstationShell &shell, bool exitCommand)
+{
+    if (m_saving)
+        return false;
+    if (!hasUnsavedEdits())
+        return true;
+    UserPrompt &prompt = shell.prompt();
+    const qint64 id = m_cases.session()->CurrentCaseId;
+    const auto discard = [&] {
+        m_discarded = true;
+        shell.setCaseSaved(true);
+        appLog(QStringLiteral("退出"), QStringLiteral("id=%1 未保存的修改已放弃").arg(id));
+        return true;
+    };
+    if (!exitCommand) {
+        switch (prompt.askYesNoCancel(QStringLiteral("病例保存"), CasesModule::unsavedCaseText())) {
+        case UserPrompt::Answer::Cancel:
+            return false;
+        case UserPrompt::Answer::No:
+            if (!prompt.confirm(QStringLiteral("提示"), CasesModule::discardCaseText()))
+                return false;
+            return discard();
+        case UserPrompt::Answer::Yes:
+            break;
+        }
+    }
+    if (save())
+        return true;
+    if (!prompt.askYesNo(QStringLiteral("病例保存"), discardAfterFailureText(), false))
+        return false;
+    return discard();
+}
+
+void CaseFormModule::keepDraftBeforeEnd()
+{
+    if (!m_shell || !hasUnsavedEdits())
+        return;
+    const Status draft = writeDraft();
+    appLog(QStringLiteral("草稿"),
+           draft ? QStringLiteral("id=%1 程序结束前已写入草稿").arg(m_cases.session()->CurrentCaseId) : draft.error());
+}
+
+Status CaseFormModule::saveForPrint()
+{
+    if (!hasOpenCase())
+        return Status::failure(QStringLiteral("没有打开的病例"));
+    if (!hasUnsavedEdits())
+        return {};
+    return save();
+}
+
+void CaseFormModule::applyPrintState()
+{
+    Database *db = m_dm.mainconnect();
+    if (!db || !hasOpenCase())
+        return;
+    const qint64 id = m_cases.session()->CurrentCaseId;
+    const Result<QVariant> count = db->scalar(QStringLiteral("SELECT PrintedCount FROM patient WHERE id = ?"), {id});
+    if (!count) {
+        appLog(QStringLiteral("打印状态"), QStringLiteral("id=%1 %2").arg(id).arg(count.error()));
+        return;
+    }
+    const bool printed = count.value().isValid() && !count.value().isNull() && count.value().toInt() > 0;
+    m_printLocked = printed && m_user.has(Right::DisablReportAfterPrint);
+    const bool readOnly = m_readOnly || m_printLocked;
+    m_page->setReadOnly(readOnly);
+    if (m_texts.setReadOnly)
+        m_texts.setReadOnly(readOnly);
+    if (m_pictures.setReadOnly)
+        m_pictures.setReadOnly(readOnly);
+    if (QAction *a = m_shell->command(kSaveCaption))
+        a->setEnabled(!readOnly);
+}
+
+void CaseFormModule::captureFromList(qint64 caseId)
+{
+    Database *db = m_dm.mainconnect();
+    CaseSession *session = m_cases.session();
+    if (!db || !session || caseId <= 0)
+        return;
+    const Result<QVariant> stored = db->scalar(QStringLiteral("SELECT imagepath FROM patient WHERE id = ?"), {caseId});
+    if (!stored) {
+        appLog(QStringLiteral("采集"), stored.error());
+        m_shell->prompt().warn(QStringLiteral("采集"), noImagePathText());
+        return;
+    }
+    const QString imagepath = stored.value().toString().trimmed();
+    const StorageRoots roots = session->roots();
+    const Result<QString> folder = imagepath.isEmpty()
+                                       ? Result<QString>::failure(QStringLiteral("imagepath is empty"))
+                                       : resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, imagepath);
+    if (!folder || folder.value().isEmpty()) {
+        appLog(QStringLiteral("采集"), QStringLiteral("id=%1 %2").arg(caseId).arg(folder ? QString() : folder.error()));
+        m_shell->prompt().warn(QStringLiteral("采集"), noImagePathText());
+        return;
+    }
+    QDir().mkpath(folder.value());
+    Q_EMIT captureIntoCaseRequested(caseId, folder.value());
 }
 
 void CaseFormModule::loadLists()
@@ -245,7 +368,7 @@ bool CaseFormModule::hasOpenCase() const
 
 bool CaseFormModule::hasUnsavedEdits() const
 {
-    return hasOpenCase() && !m_readOnly &&
+    return hasOpenCase() && !m_readOnly && !m_printLocked &&
            (m_page->binding().hasChanges() || (m_texts.modified && m_texts.modified()) ||
             !m_shell->context().caseSaved);
 }
@@ -384,7 +507,7 @@ Status CaseFormModule::save()
 bool CaseFormModule::autoSave()
 {
     // Skipped while a save or a question is on screen.
-    if (m_saving || !hasOpenCase() || m_readOnly || m_shell->context().caseSaved)
+    if (m_saving || !hasUnsavedEdits())
         return false;
     m_saving = true;
     const CaseSaveOutcome out = runSave(false);
@@ -527,8 +650,11 @@ void CaseFormModule::showOpened(const OpenedCase &opened)
     if (m_pictures.load)
         m_pictures.load(m_imageFolder);
     showLockPane(!m_readOnly, opened.holder.user);
+    m_discarded = false;
+    m_printLocked = false;
     if (QAction *a = m_shell->command(kSaveCaption))
         a->setEnabled(!m_readOnly);
+    applyPrintState();
     m_shell->setCaseSaved(true);
     m_shell->enableCasePages();
     m_shell->context().caseTouchedSinceStart = true;
@@ -588,6 +714,12 @@ void CaseFormModule::showNewCase(qint64 caseId)
         m_texts.setReadOnly(false);
     if (m_pictures.load)
         m_pictures.load(m_imageFolder);
+    if (m_pictures.setReadOnly)
+        m_pictures.setReadOnly(false);
+    m_printLocked = false;
+    m_discarded = false;
+    if (QAction *a = m_shell->command(kSaveCaption))
+        a->setEnabled(true);
     showLockPane(true, {});
     m_shell->enableCasePages();
     applyAutoSaveTimer();

@@ -37,6 +37,8 @@ public:
     void onCreate(WorkstationShell &shell) override;
     void onFirstShow(WorkstationShell &shell) override;
     void onExit(WorkstationShell &shell) override;
+    // Unsaved edits: "退出" saves them; the close box asks first.
+    bool mayClose(WorkstationShell &shell, bool exitCommand) override;
 
     void setReportTexts(ReportTextPort port) { m_texts = std::move(port); }
     void setPrintPictures(PrintPicturePort port) { m_pictures = std::move(port); }
@@ -51,6 +53,14 @@ public:
     Status save();
     // The timer's save: never a dialog; what cannot be saved goes into the draft.
     bool autoSave();
+    // Before a print: saves unsaved edits (the page shows the saved row);
+    // with nothing to save the row already is what the screen shows.
+    Status saveForPrint();
+    // A printed case is read-only for a user with B_DisablReportAfterPrint;
+    // re-read from the row whenever a case comes onto the form.
+    void applyPrintState();
+    bool isPrintLocked() const { return m_printLocked; }
+    bool hasUnsavedEdits() const;
     // Saves the open case before another one takes its place; on failure asks
     // "保存失败，是否放弃修改？". True when the caller may go on.
     bool settleOpenCase();
@@ -63,14 +73,18 @@ public:
     QString draftPath() const;
 
     static QString discardAfterFailureText() { return QStringLiteral("保存失败，是否放弃修改？"); }
+    static QString noImagePathText() { return QStringLiteral("图像路径出错"); }
 
 Q_SIGNALS:
     void caseSaved(qint64 caseId);
     void caseOpened(qint64 caseId, bool readOnly);
+    // Today's list "采集": one still into that case's folder now.
+    void captureIntoCaseRequested(qint64 caseId, const QString &folder);
 
 private:
     bool hasOpenCase() const;
-    bool hasUnsavedEdits() const;
+    void keepDraftBeforeEnd();
+    void captureFromList(qint64 caseId);
     CaseSaveOutcome runSave(bool authorised);
     Status writeDraft();
     void markModified();
@@ -99,6 +113,9 @@ private:
     QString m_imageFolder;
     bool m_readOnly = false;
     bool m_saving = false;
+    bool m_printLocked = false;
+    // The user chose to leave without saving: the exit keeps nothing.
+    bool m_discarded = false;
 };
 
 } // namespace usws

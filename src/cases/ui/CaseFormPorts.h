@@ -27,6 +27,8 @@ struct PrintPicturePort
     // Shows the pictures of a case folder (missing files leave a box empty).
     std::function<void(const QString &folder)> load;
     std::function<void()> markSaved;
+    // A printed report is shown read-only: the boxes take no drops or clears.
+    std::function<void(bool)> setReadOnly;
 };
 
 } // namespace usws

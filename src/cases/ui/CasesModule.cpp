@@ -6,6 +6,7 @@
 #include "cases/StationDatabase.h"
 #include "core/AppLog.h"
 #include "shell/RightPanel.h"
+#include "shell/UserPrompt.h"
 #include "shell/WorkstationShell.h"
 #include "users/LoggedInUser.h"
 
@@ -172,9 +173,15 @@ bool CasesModule::guardOpenCase()
         const Status saved = m_form.save ? m_form.save() : Status::failure(QStringLiteral("病例保存功能尚未提供"));
         if (!saved) {
             appLog(QStringLiteral("病例保存"), QStringLiteral("new case stopped: %1").arg(saved.error()));
-            if (!m_form.save)
+            if (!m_form.save) {
                 m_prompts->inform(QStringLiteral("病例保存"), saved.error());
-            return false;
+                return false;
+            }
+            // The save told why; the edits stay unless the user gives them up.
+            const bool discard = m_shell->prompt().askYesNo(QStringLiteral("病例保存"),
+                                                            QStringLiteral("保存失败，是否放弃修改？"), false);
+            appLog(QStringLiteral("病例保存"), discard ? QStringLiteral("修改已放弃") : QStringLiteral("保留修改"));
+            return discard;
         }
         return true;
     }

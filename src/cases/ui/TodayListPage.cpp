@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +18,43 @@ namespace usws {
 namespace {
 
 enum Column { CsidCol, NameCol, PartCol, SexCol, AgeCol, DoubleCheckCol, PrintedCol, DateCol, RoomCol };
+
+constexpr int kCaptureRole = Qt::UserRole + 1;
+constexpr int kWritingRole = Qt::UserRole + 2;
+
+// Draws the name cell with the capture and writing marks at its right end;
+// the text keeps to the space left of them.
+class NameMarksDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QPixmap captureOn, captureOff, writingOn, writingOff;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QPixmap &capture = index.data(kCaptureRole).toBool() ? captureOn : captureOff;
+        const QPixmap &writing = index.data(kWritingRole).toBool() ? writingOn : writingOff;
+        const int marks = capture.width() + writing.width();
+        if (marks == 0 || marks >= option.rect.width()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The cell's own background under the whole cell, then the text in
+        // the shortened area.
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>() && !(option.state & QStyle::State_Selected))
+            painter->fillRect(option.rect, background.value<QBrush>());
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(option.rect.right() - marks);
+        QStyledItemDelegate::paint(painter, text, index);
+        QRect marksArea(text.rect.right() + 1, option.rect.top(), marks, option.rect.height());
+        painter->fillRect(marksArea, option.palette.toolTipBase());
+        const int captureX = option.rect.right() + 1 - capture.width();
+        const int writingX = captureX - writing.width();
+        painter->drawPixmap(writingX, option.rect.top() + (option.rect.height() - writing.height()) / 2, writing);
+        painter->drawPixmap(captureX, option.rect.top() + (option.rect.height() - capture.height()) / 2, capture);
+    }
+};
 
 } // namespace
 
@@ -100,9 +140,21 @@ TodayListPage::TodayListPage(QWidget *parent)
                 Q_EMIT designateRequested(id, capture, writing, open);
         });
     };
+    const auto addSelectedItem = [this](const QString &caption, void (TodayListPage::*signal)(qint64)) {
+        QAction *a = m_menu->addAction(caption);
+        a->setObjectName(caption);
+        connect(a, &QAction::triggered, this, [this, signal] {
+            const qint64 id = selectedCaseId();
+            if (id > 0)
+                Q_EMIT(this->*signal)(id);
+        });
+    };
+    addSelectedItem(QStringLiteral("采集"), &TodayListPage::captureRequested);
     addItem(QStringLiteral("采+写"), true, true, true);
     addItem(QStringLiteral("写"), false, true, true);
     addItem(QStringLiteral("采"), true, false, false);
+    addSelectedItem(QStringLiteral("不采不写"), &TodayListPage::undesignateRequested);
+    m_grid->setItemDelegateForColumn(NameCol, new NameMarksDelegate(m_grid));
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
     connect(m_query, &QPushButton::clicked, this, &TodayListPage::queryRequested);
@@ -110,6 +162,17 @@ TodayListPage::TodayListPage(QWidget *parent)
         if (row >= 0 && row < m_rows.size())
             Q_EMIT openRequested(m_rows.at(row).csid);
     });
+}
+
+void TodayListPage::setMarkImages(const QPixmap &captureOn, const QPixmap &captureOff, const QPixmap &writingOn,
+                                  const QPixmap &writingOff)
+{
+    auto *d = static_cast<NameMarksDelegate *>(m_grid->itemDelegateForColumn(NameCol));
+    d->captureOn = captureOn;
+    d->captureOff = captureOff;
+    d->writingOn = writingOn;
+    d->writingOff = writingOff;
+    m_grid->viewport()->update();
 }
 
 void TodayListPage::setRange(const QDate &start, const QDate &end)
@@ -151,6 +214,10 @@ void TodayListPage::setRows(const QList<TodayListRow> &rows)
             item->setForeground(name ? nameForeground(row.capture, row.writing) : QColor(0, 0, 128));
             if (c == PrintedCol)
                 item->setTextAlignment(Qt::AlignCenter);
+            if (name) {
+                item->setData(kCaptureRole, row.capture);
+                item->setData(kWritingRole, row.writing);
+            }
             m_grid->setItem(r, c, item);
         }
     }

@@ -9,6 +9,7 @@ class QDateEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QPixmap;
 class QTableWidget;
 
 namespace usws {
@@ -42,11 +43,20 @@ public:
     static QColor nameBackground(bool capture, bool writing);
     static QColor nameForeground(bool capture, bool writing);
 
+    // The marks drawn at the right end of the name cell: capture ("红采" /
+    // "灰采") at the far right, writing ("红写" / "灰写") to its left.
+    void setMarkImages(const QPixmap &captureOn, const QPixmap &captureOff, const QPixmap &writingOn,
+                       const QPixmap &writingOff);
+
 Q_SIGNALS:
     void queryRequested();
     void openRequested(const QString &csid);
     // "采+写", "写", "采" on the selected row.
     void designateRequested(qint64 caseId, bool capture, bool writing, bool open);
+    // "不采不写" on the selected row.
+    void undesignateRequested(qint64 caseId);
+    // "采集" on the selected row: one still into that case now.
+    void captureRequested(qint64 caseId);
 
 private:
     QDateEdit *m_start;

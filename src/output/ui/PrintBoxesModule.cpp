@@ -78,6 +78,8 @@ void PrintBoxesModule::onFirstShow(WorkstationShell &)
 {
     if (CapturedStrip *strip = m_strip ? m_strip() : nullptr) {
         strip->setPrintBoxSender([this](int box, const QString &path) {
+            if (m_readOnly)
+                return false;
             const Status loaded = m_boxes->loadFile(box, path);
             if (!loaded) {
                 warn(loaded.error());
@@ -95,6 +97,8 @@ void PrintBoxesModule::buildMenu()
     m_menu = new QMenu(m_shell->dialogParent());
     m_menu->setObjectName(QStringLiteral("Pop_PrintImg"));
     m_menu->addAction(QStringLiteral("清除"), this, [this] {
+        if (m_readOnly)
+            return;
         m_boxes->clear(m_rightClicked);
         modified();
     });
@@ -200,7 +204,7 @@ void PrintBoxesModule::selectBox(int box)
 
 void PrintBoxesModule::deleteSelected()
 {
-    if (m_boxes->isEmpty(m_selected))
+    if (m_readOnly || m_boxes->isEmpty(m_selected))
         return;
     m_boxes->clear(m_selected);
     modified();
@@ -224,6 +228,8 @@ Status PrintBoxesModule::exportSelected(const QString &fileName)
 
 Status PrintBoxesModule::importIntoSelected(const QString &fileName)
 {
+    if (m_readOnly)
+        return Status::failure(QStringLiteral("报告已打印，图片不能修改"));
     const Status loaded = m_boxes->loadFile(m_selected, fileName);
     if (loaded)
         modified();
@@ -243,11 +249,52 @@ void PrintBoxesModule::followCase()
         return;
     m_caseId = session->CurrentCaseId;
     m_boxes->clearAll();
+    m_boxes->markSaved();
     if (m_caseId <= 0)
         return;
     const Result<QString> folder = session->currentCaseFolder();
     if (folder && !folder.value().isEmpty())
         m_boxes->load(folder.value());
+}
+
+PrintPicturePort PrintBoxesModule::picturePort()
+{
+    PrintPicturePort port;
+    port.boxes = [this] {
+        QList<PrintPictureBox> out;
+        for (int box = 1; box <= PrintBoxSet::Count; ++box) {
+            PrintPictureBox b;
+            b.filled = !m_boxes->isEmpty(box);
+            b.changed = m_boxes->isChanged(box);
+            if (b.filled && b.changed)
+                b.jpeg = m_boxes->jpeg(box);
+            out << b;
+        }
+        return out;
+    };
+    port.load = [this](const QString &folder) {
+        // The form loads the case: the boxes follow it now rather than at
+        // the next change of the room's cases.
+        CaseSession *session = m_cases.session();
+        m_caseId = session ? session->CurrentCaseId : -1;
+        m_boxes->clearAll();
+        if (!folder.isEmpty())
+            m_boxes->load(folder);
+        m_boxes->markSaved();
+    };
+    port.markSaved = [this] { m_boxes->markSaved(); };
+    port.setReadOnly = [this](bool readOnly) { setReadOnly(readOnly); };
+    return port;
+}
+
+void PrintBoxesModule::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (PrintBoxWidget *w : m_widgets)
+        w->setEnabled(!readOnly);
+    if (m_reportPanel)
+        for (QPushButton *b : m_reportPanel->findChildren<QPushButton *>())
+            b->setEnabled(!readOnly && b->accessibleName() != QStringLiteral("处理图片"));
 }
 
 void PrintBoxesModule::modified()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cases/ui/CaseFormPorts.h"
 #include "output/PrintBoxSet.h"
 #include "shell/WorkstationModule.h"
 
@@ -51,6 +52,13 @@ public:
     // Re-reads the open case's boxes (after the case was saved elsewhere).
     void followCase();
 
+    // What the case form saves and loads through: the boxes as rpt1.jpg ...
+    // rpt6.jpg of the case folder.
+    PrintPicturePort picturePort();
+    // No drops, clears or imports while the report is read-only.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+
 private:
     void buildMenu();
     void buildReportPanel();
@@ -71,6 +79,7 @@ private:
     int m_rightClicked = 1;
     bool m_sessionConnected = false;
     qint64 m_caseId = -1;
+    bool m_readOnly = false;
 };
 
 } // namespace usws

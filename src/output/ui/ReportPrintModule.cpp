@@ -219,7 +219,8 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     m_request.caseImageDir = folder ? folder.value() : QString();
     m_request.useOutDir = settings.useOutDir;
 
-    appLog(QStringLiteral("mainform"), QStringLiteral("打印预览:pid=%1 name=%2").arg(caseId).arg(name));
+    // The case id and number identify the case; the patient's name stays out of the log.
+    appLog(QStringLiteral("mainform"), QStringLiteral("打印预览:pid=%1 csid=%2").arg(caseId).arg(m_request.csid));
     auto *window = new ReportPreviewWindow(report.value(), m_shell->dialogParent());
     // While the preview is open the main window cannot switch cases.
     window->setWindowModality(Qt::WindowModal);
@@ -288,6 +289,7 @@ void ReportPrintModule::printFromPreview()
     // save, unsaved edits on the screen must still be saved.
     if (m_saved)
         m_shell->setCaseSaved(true);
+    Q_EMIT printed(m_request.caseId);
     if (m_preview)
         m_preview->close();
     if (settings.createNewCaseAfterPrint) {
@@ -323,8 +325,11 @@ void ReportPrintModule::editObject(const QString &objectName)
     if (!after || *after == before)
         return;
     if (m_preview->replaceObjectText(objectName, *after))
-        appLog(QStringLiteral("打印前编辑报告"),
-               QStringLiteral("病例:%1 对象:%2 原文:%3 新文:%4").arg(m_request.csid, objectName, before, *after));
+        // Which object changed and by how much; the report text itself stays out of the log.
+        appLog(QStringLiteral("打印前编辑报告"), QStringLiteral("病例:%1 对象:%2 原文%3字 新文%4字")
+                                                     .arg(m_request.csid, objectName)
+                                                     .arg(before.size())
+                                                     .arg(after->size()));
 }
 
 void ReportPrintModule::directPrint()

@@ -76,6 +76,10 @@ public:
     static QString tooOldText();
     static QString unnamedRefusedText();
 
+Q_SIGNALS:
+    // The paper print was accepted and recorded; the case is now released.
+    void printed(qint64 caseId);
+
 private:
     Result<CaseReport> buildReport(qint64 caseId, const QString &folder);
     QString reportTitle() const;

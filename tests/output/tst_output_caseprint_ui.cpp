@@ -1,0 +1,367 @@
+// The case form, the print boxes and the print commands joined as the main
+// window joins them, on a real SQLite station: what a save writes into the
+// case folder, what reopening shows, and what printing saves, records and
+// locks.
+
+#include "cases/DbTestSupport.h"
+
+#include "capture/still/ui/CapturedStrip.h"
+#include "capture/still/ui/StillCaptureModule.h"
+#include "cases/CaseFormFields.h"
+#include "cases/CaseSession.h"
+#include "cases/StationDatabase.h"
+#include "cases/ui/CaseFormModule.h"
+#include "cases/ui/CaseFormPage.h"
+#include "cases/ui/CasePrompts.h"
+#include "cases/ui/CasesModule.h"
+#include "core/AppLog.h"
+#include "core/ConfigStore.h"
+#include "output/ReportFormatStore.h"
+#include "output/ReportPainter.h"
+#include "output/ui/PrintBoxWidget.h"
+#include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPreviewWindow.h"
+#include "output/ui/ReportPrintModule.h"
+#include "shell/UserPrompt.h"
+#include "shell/support/FakeShell.h"
+#include "users/LoggedInUser.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace usws;
+using namespace usws::test;
+using namespace usws::testing;
+
+namespace F = usws::CaseFormFields;
+
+namespace {
+
+struct RecordingPrompt final : UserPrompt
+{
+    QStringList shown;
+    bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return defaultYes;
+    }
+    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
+};
+
+struct QuietPrompts final : CasePrompts
+{
+    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::Yes; }
+    bool confirm(const QString &, const QString &) override { return true; }
+    void inform(const QString &, const QString &) override {}
+};
+
+class PdfPrinter final : public ReportPrinter
+{
+public:
+    explicit PdfPrinter(QString path)
+        : m_path(std::move(path))
+    {}
+    Outcome print(const RenderedReport &report, QString *error) override
+    {
+        const Status s = ReportPainter::writePdf(report, m_path);
+        if (!s)
+            *error = s.error();
+        return s ? Outcome::Printed : Outcome::Failed;
+    }
+
+private:
+    QString m_path;
+};
+
+QImage flat(QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The colour in the middle of a JPEG file (JPEG keeps flat colours close).
+QColor middleOf(const QString &path)
+{
+    const QImage image(path);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+struct Station
+{
+    explicit Station(bool lockAfterPrint = true)
+        : database(Engine::SQLite, dir.path())
+    {
+        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
+        const QString imageRoot = dir.filePath(QStringLiteral("images"));
+        QDir().mkpath(imageRoot);
+        ReportFormatStore(dir.filePath(QStringLiteral("reportformat"))).restoreShipped();
+        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
+        QFile f(dir.filePath(QStringLiteral("config.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
+                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
+                               "<LocalMount CSServer1=\"%1\"/><patient CreateNewPatientArterPrinted=\"False\"/>"
+                               "</config>\n")
+                    .arg(imageRoot)
+                    .toUtf8());
+        f.close();
+        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
+        context.station = StationPaths(dir.path());
+        context.params = &params;
+        context.settings.readAll(params);
+        dm = std::make_unique<StationDatabase>(params, context.station);
+        const Status created = dm->create(false);
+        if (!created)
+            qWarning() << created.error();
+        user.UserName = QStringLiteral("李医生");
+        user.StaffNumber = QStringLiteral("7");
+        for (Right r : allRights())
+            user.set(r, true);
+        user.set(Right::DisablReportAfterPrint, lockAfterPrint);
+        shell = std::make_unique<FakeShell>(context, prompt);
+        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
+        cases = c.get();
+        cases->setFirstCaseDelay(0);
+        shell->addModule(std::move(c));
+        auto m = std::make_unique<CaseFormModule>(*dm, user, *cases);
+        form = m.get();
+        shell->addModule(std::move(m));
+        auto s = std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
+        still = s.get();
+        shell->addModule(std::move(s));
+        // Joined as the main window's composition joins them.
+        auto b = std::make_unique<PrintBoxesModule>(*cases, [this] { return still->strip(); });
+        boxes = b.get();
+        form->setPrintPictures(boxes->picturePort());
+        shell->addModule(std::move(b));
+        auto p = std::make_unique<ReportPrintModule>(*dm, *cases, user);
+        printing = p.get();
+        printing->setPrinterFactory(
+            [this](bool) { return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("paper.pdf"))); });
+        printing->setSaveBeforePrint([this] { return form->saveForPrint(); });
+        QObject::connect(printing, &ReportPrintModule::printed, form, [this] { form->applyPrintState(); });
+        shell->addModule(std::move(p));
+    }
+
+    bool showAndWaitForFirstCase()
+    {
+        shell->firstShow();
+        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
+    }
+    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
+    QString caseFile(const QString &name) { return QDir(caseFolder()).filePath(name); }
+    qint64 caseId() { return cases->session()->CurrentCaseId; }
+    QVariant column(qint64 id, const QString &name)
+    {
+        // `name` is one of this test's fixed column names.
+        const Result<QVariant> v =
+            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {id});
+        return v ? v.value() : QVariant();
+    }
+    // A still of the strip, as the capture leaves it in the case folder.
+    bool addStill(const QString &name, QColor colour)
+    {
+        const QString path = caseFile(name);
+        return flat(colour).save(path, "JPG") && still->strip()->addStill(path, flat(colour).scaled(120, 90));
+    }
+    void type(const QString &field, const QString &text)
+    {
+        QWidget *w = form->page()->field(field);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            w = c->lineEdit();
+        auto *e = qobject_cast<QLineEdit *>(w);
+        e->selectAll();
+        e->insert(text);
+    }
+
+    QTemporaryDir dir;
+    FreshDatabase database;
+    ConfigStore params;
+    WorkstationContext context;
+    RecordingPrompt prompt;
+    std::unique_ptr<StationDatabase> dm;
+    LoggedInUser user;
+    std::unique_ptr<FakeShell> shell;
+    CasesModule *cases = nullptr;
+    CaseFormModule *form = nullptr;
+    StillCaptureModule *still = nullptr;
+    PrintBoxesModule *boxes = nullptr;
+    ReportPrintModule *printing = nullptr;
+};
+
+} // namespace
+
+class TestCasePrintUi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Two stills sent to the boxes are written as rpt1.jpg and rpt2.jpg by
+    // the save, and come back into the same boxes when the case is reopened.
+    void saveWritesTheBoxesAndReopeningRestoresThem()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 first = s.caseId();
+        QVERIFY(s.addStill(QStringLiteral("c1.jpg"), Qt::red));
+        QVERIFY(s.addStill(QStringLiteral("c2.jpg"), Qt::blue));
+        QVERIFY(s.still->strip()->sendToPrintBox(0, 1));
+        QVERIFY(s.still->strip()->sendToPrintBox(1, 2));
+        QVERIFY(!s.shell->caseSaved());
+        QVERIFY(!QFile::exists(s.caseFile(QStringLiteral("rpt1.jpg"))));
+
+        QVERIFY2(s.form->save(), qPrintable(s.prompt.shown.join(QLatin1Char('\n'))));
+        QVERIFY(near(middleOf(s.caseFile(QStringLiteral("rpt1.jpg"))), Qt::red));
+        QVERIFY(near(middleOf(s.caseFile(QStringLiteral("rpt2.jpg"))), Qt::blue));
+        QVERIFY(!QFile::exists(s.caseFile(QStringLiteral("rpt3.jpg"))));
+        const QString firstFolder = s.caseFolder();
+
+        s.shell->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        QVERIFY(s.caseId() != first);
+        QCOMPARE(s.boxes->boxes().filledCount(), 0);
+
+        QVERIFY(s.form->openCaseById(first));
+        QCOMPARE(s.boxes->boxes().filledCount(), 2);
+        QVERIFY(near(s.boxes->boxes().picture(1).pixelColor(160, 120), Qt::red));
+        QVERIFY(near(s.boxes->boxes().picture(2).pixelColor(160, 120), Qt::blue));
+        // A save without picture changes leaves the files alone.
+        const QDateTime written = QFileInfo(QDir(firstFolder).filePath(QStringLiteral("rpt1.jpg"))).lastModified();
+        s.type(F::Name, QStringLiteral("赵六"));
+        QVERIFY(s.form->save());
+        QCOMPARE(QFileInfo(QDir(firstFolder).filePath(QStringLiteral("rpt1.jpg"))).lastModified(), written);
+    }
+
+    // Only a box the user emptied loses its file, and the file goes to the
+    // case's ".trash"; a file that could not be read at opening stays.
+    void clearedBoxGoesToTrashUnreadableFileStays()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        QVERIFY(flat(Qt::red).save(s.caseFile(QStringLiteral("rpt1.jpg")), "JPG"));
+        QVERIFY(flat(Qt::green).save(s.caseFile(QStringLiteral("rpt2.jpg")), "JPG"));
+        QFile broken(s.caseFile(QStringLiteral("rpt4.jpg")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("still being copied");
+        broken.close();
+        s.shell->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        QVERIFY(s.form->openCaseById(id));
+        QCOMPARE(s.boxes->boxes().filledCount(), 2);
+        QVERIFY(s.boxes->boxes().isEmpty(4));
+
+        s.boxes->selectBox(2);
+        s.boxes->deleteSelected();
+        QVERIFY(s.form->save());
+        QVERIFY(QFile::exists(s.caseFile(QStringLiteral("rpt1.jpg"))));
+        QVERIFY(!QFile::exists(s.caseFile(QStringLiteral("rpt2.jpg"))));
+        QVERIFY(QFile::exists(s.caseFile(QStringLiteral("rpt4.jpg"))));
+        const QStringList trash = QDir(s.caseFile(QStringLiteral(".trash"))).entryList(QDir::Files);
+        QCOMPARE(trash.size(), 1);
+        QVERIFY(trash.first().endsWith(QStringLiteral("_rpt2.jpg")));
+    }
+
+    // A gap among the boxes refuses the whole save: no row, no file.
+    void gapInTheBoxesRefusesTheSave()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        QVERIFY(s.addStill(QStringLiteral("c1.jpg"), Qt::red));
+        QVERIFY(s.still->strip()->sendToPrintBox(0, 1));
+        QVERIFY(s.still->strip()->sendToPrintBox(0, 3));
+        s.type(F::Name, QStringLiteral("钱七"));
+        s.prompt.shown.clear();
+        QVERIFY(!s.form->save());
+        QCOMPARE(s.prompt.shown,
+                 QStringList{QStringLiteral("保存|报告图片[2]为空,请重新选择要打印的图片,尽量不要为空!")});
+        QVERIFY(!QFile::exists(s.caseFile(QStringLiteral("rpt1.jpg"))));
+        QVERIFY(!QFile::exists(s.caseFile(QStringLiteral("rpt3.jpg"))));
+        QCOMPARE(s.column(id, QStringLiteral("name")).toString(), QStringLiteral("未命名"));
+        QVERIFY(!s.shell->caseSaved());
+    }
+
+    // Printing saves the edits first, records the print with the release
+    // time, and then shows the printed case read-only when the user's rights
+    // say so.
+    void printSavesFirstReleasesAndLocks_data()
+    {
+        QTest::addColumn<bool>("lockAfterPrint");
+        QTest::newRow("with B_DisablReportAfterPrint") << true;
+        QTest::newRow("without") << false;
+    }
+    void printSavesFirstReleasesAndLocks()
+    {
+        QFETCH(bool, lockAfterPrint);
+        Station s(lockAfterPrint);
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("孙八"));
+        QVERIFY(s.addStill(QStringLiteral("c1.jpg"), Qt::red));
+        QVERIFY(s.still->strip()->sendToPrintBox(0, 1));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY2(preview, qPrintable(s.prompt.shown.join(QLatin1Char('\n'))));
+        QCOMPARE(s.column(id, QStringLiteral("name")).toString(), QStringLiteral("孙八"));
+        QVERIFY(QFile::exists(s.caseFile(QStringLiteral("rpt1.jpg"))));
+        s.printing->printFromPreview();
+        QVERIFY(QFile::exists(s.dir.filePath(QStringLiteral("paper.pdf"))));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 1);
+        QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 1);
+        const QDateTime released = Database::toDateTime(s.column(id, QStringLiteral("ReleasedAt")));
+        QVERIFY(released.isValid() && released >= before);
+        QVERIFY(s.shell->caseSaved());
+
+        QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), lockAfterPrint);
+        QCOMPARE(!s.shell->command(QStringLiteral("保存"))->isEnabled(), lockAfterPrint);
+        QCOMPARE(!s.boxes->boxWidget(1)->isEnabled(), lockAfterPrint);
+        QCOMPARE(s.form->isPrintLocked(), lockAfterPrint);
+
+        // A reprint keeps the first release time; opening again applies the same state.
+        QVERIFY(s.printing->openPreview());
+        s.printing->printFromPreview();
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 2);
+        QCOMPARE(Database::toDateTime(s.column(id, QStringLiteral("ReleasedAt"))), released);
+        s.shell->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        QVERIFY(s.form->page()->field(F::Name)->isEnabled());
+        QVERIFY(s.boxes->boxWidget(1)->isEnabled());
+        QVERIFY(s.form->openCaseById(id));
+        QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), lockAfterPrint);
+    }
+
+    // A save that is refused (another station took the case) prints nothing.
+    void refusedSaveStopsThePrint()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        QVERIFY(s.dm->mainconnect()->execAffected(
+            QStringLiteral("UPDATE patient SET DOCuser = ?, LockStation = ?, LockLeaseAt = ? WHERE id = ?"),
+            {QStringLiteral("张医生"), QStringLiteral("host-b/二诊室"), QDateTime::currentDateTime(), id}));
+        s.type(F::Name, QStringLiteral("周九"));
+        s.prompt.shown.clear();
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(s.prompt.shown,
+                 QStringList{QStringLiteral("保存|当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
+        s.printing->directPrint();
+        QVERIFY(!QFile::exists(s.dir.filePath(QStringLiteral("paper.pdf"))));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+        QVERIFY(s.column(id, QStringLiteral("ReleasedAt")).isNull());
+        QCOMPARE(s.form->page()->value(F::Name), QStringLiteral("周九"));
+    }
+};
+
+QTEST_MAIN(TestCasePrintUi)
+#include "tst_output_caseprint_ui.moc"
