@@ -415,6 +415,9 @@ void TestCaseFormUi::reopenFromTodaysList()
     QCOMPARE(st.findings->toPlainText(), QStringLiteral("胆囊壁毛糙"));
     QCOMPARE(st.page()->touchCount(), 1);
     QCOMPARE(st.mainWindow->lockPane()->text(), QStringLiteral("当前病例被本机用户打开，允许修改!"));
+    // The list shows the opened case as this room's writing case at once.
+    for (const TodayListRow &r : list->rows())
+        QCOMPARE(r.writing, r.id == first);
 }
 
 void TestCaseFormUi::caseHeldElsewhereOpensReadOnly()
@@ -665,6 +668,8 @@ void TestCaseFormUi::todaysListMarksAtTheRightOfTheName()
     };
     QCOMPARE(markColours(0), (QPair<QColor, QColor>(QColor(Qt::red), QColor(Qt::darkGray))));
     QCOMPARE(markColours(1), (QPair<QColor, QColor>(QColor(Qt::gray), QColor(Qt::magenta))));
+    // The column is wide enough for the name and both marks.
+    QVERIFY(page.grid()->columnWidth(1) >= page.grid()->fontMetrics().horizontalAdvance(QStringLiteral("张三")) + 20);
     // The name's own colours stay left of the marks.
     const QRect cell = page.grid()->visualItemRect(page.grid()->item(0, 1));
     QCOMPARE(shot.pixelColor(cell.left() + 2, cell.top() + 2), TodayListPage::nameBackground(true, false));

@@ -138,8 +138,10 @@ void CaseFormModule::onCreate(WorkstationShell &shell)
         CaseSession *session = m_cases.session();
         ++session->CaseOpenCount;
         const qint64 id = m_todayList->selectedCaseId();
-        if (openCase(csid) && id > 0)
+        if (openCase(csid) && id > 0) {
             session->designate(session->CurrentCaseId, false, true);
+            refreshTodayList();
+        }
     });
     connect(m_todayList, &TodayListPage::designateRequested, this,
             [this](qint64 id, bool capture, bool writing, bool open) {

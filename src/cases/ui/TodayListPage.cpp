@@ -30,6 +30,14 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QPixmap captureOn, captureOff, writingOn, writingOff;
 
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // Room for the name and both marks side by side.
+        const QSize text = QStyledItemDelegate::sizeHint(option, index);
+        const int marks = qMax(captureOn.width(), captureOff.width()) + qMax(writingOn.width(), writingOff.width());
+        return QSize(text.width() + marks, qMax(text.height(), qMax(captureOn.height(), writingOn.height())));
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QPixmap &capture = index.data(kCaptureRole).toBool() ? captureOn : captureOff;
@@ -221,6 +229,7 @@ void TodayListPage::setRows(const QList<TodayListRow> &rows)
             m_grid->setItem(r, c, item);
         }
     }
+    m_grid->resizeColumnToContents(NameCol);
     m_count->setText(TodayList::countText(rows.size()));
 }
 

@@ -14,12 +14,24 @@ SystemPrinter::SystemPrinter(bool showDialog, QWidget *dialogParent, QString pri
     , m_printerName(std::move(printerName))
 {}
 
+QString SystemPrinter::printToFilePath()
+{
+    return qEnvironmentVariable("USWS_PRINT_TO_FILE");
+}
+
 ReportPrinter::Outcome SystemPrinter::print(const RenderedReport &report, QString *error)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!m_printerName.isEmpty())
+    // A station without a printer (a demonstration machine, an unattended
+    // run) prints into the PDF file named here instead of onto paper.
+    const QString toFile = printToFilePath();
+    if (!toFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(toFile);
+    } else if (!m_printerName.isEmpty()) {
         printer.setPrinterName(m_printerName);
-    if (!printer.isValid() || printer.printerName().isEmpty()) {
+    }
+    if (toFile.isEmpty() && (!printer.isValid() || printer.printerName().isEmpty())) {
         if (error)
             *error = QStringLiteral("没有可用的打印机");
         return Outcome::Failed;
@@ -29,7 +41,7 @@ ReportPrinter::Outcome SystemPrinter::print(const RenderedReport &report, QStrin
     printer.setCollateCopies(true);
     printer.setDocName(QStringLiteral("超声检查报告单"));
     ReportPainter::preparePageLayout(printer, report);
-    if (m_showDialog && qEnvironmentVariableIntValue("USWS_UNATTENDED") != 1) {
+    if (m_showDialog && toFile.isEmpty() && qEnvironmentVariableIntValue("USWS_UNATTENDED") != 1) {
         QPrintDialog dialog(&printer, m_parent);
         if (dialog.exec() != QDialog::Accepted)
             return Outcome::Cancelled;
