@@ -16,6 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   # FTP, spreadsheets, hot keys
   libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libxcb1-dev libxcb-keysyms1-dev
+  # TIFF export of reports
+  qt6-image-formats-plugins
   # fonts
   fonts-noto-cjk fontconfig libfontconfig-dev
   # input method (the preferred input method of each user)

@@ -1,34 +1,49 @@
-// Trigger to JPEG on disk for one still, through the real capture layer: a
-// GStreamer appsrc pushes textured frames at 30 per second, the controller
-// grabs, crops (the full frame), encodes at quality 90 on a worker thread and
-// writes exclusively into a case folder. The settle delay is set to 0 so only
-// the work is measured; the thumbnail's appearance in the strip is timed
-// separately. Run with QT_QPA_PLATFORM=offscreen.
+// Trigger to JPEG on disk for one still, along the path the program takes: a
+// click on the capture button runs the command (the strip follows the case,
+// the case lock is queried on the station database), the controller takes
+// the next frame from the frame store, crops (the full frame), encodes at
+// quality 90 and commits the file. Frames are a textured picture pushed
+// through a GStreamer appsrc at the video rate.
+//
+// Printed per size: click -> JPEG committed, click -> the window told, how
+// long the click held the window's thread, and the limit: waiting for the
+// next frame from a random moment plus one encode and write, measured on the
+// same source. Then the same from the foot switch (its pedal line polled every
+// 10 ms, the configured delay set to 0 and added back by the reader).
+// Run with QT_QPA_PLATFORM=offscreen; the argument is the number of stills per size.
 
-#include "capture/still/NumberedFrames.h"
-#include "capture/still/StillCaptureController.h"
-#include "capture/still/ui/CapturedStrip.h"
+#include "capture/still/StillFiles.h"
+#include "capture/still/StillStation.h"
+#include "capture/triggers/FootSwitch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTextStream>
-#include <QThread>
+#include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 using namespace usws;
+using namespace usws::testing;
 
 namespace {
 
 double percentile(std::vector<double> v, double p)
 {
+    if (v.empty())
+        return -1;
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
+}
+
+QString p50p95(const std::vector<double> &v, int decimals = 1)
+{
+    return QStringLiteral("p50 %1 p95 %2")
+        .arg(percentile(v, 0.5), 0, 'f', decimals)
+        .arg(percentile(v, 0.95), 0, 'f', decimals);
 }
 
 // Flat test frames encode unrealistically fast; an ultrasound picture has
@@ -48,97 +63,152 @@ QByteArray texturedFrame(int width, int height)
     return bytes;
 }
 
-void pushTextured(GstElement *appsrc, const QByteArray &frame, int n)
+// The pedal line, set by the benchmark.
+struct BenchLines final : ModemLines
 {
-    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(frame.size()), nullptr);
-    gst_buffer_fill(buffer, 0, frame.constData(), gsize(frame.size()));
-    GST_BUFFER_PTS(buffer) = GstClockTime(n) * GST_SECOND / 30;
-    GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
-    gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer);
+    std::shared_ptr<std::atomic_bool> cts = std::make_shared<std::atomic_bool>(false);
+    bool open_ = false;
+    QString open(const QString &) override
+    {
+        open_ = true;
+        return {};
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    std::optional<bool> clearToSend() override { return cts->load(); }
+};
+
+// Where the program's JPEG of a still was committed, when the controller says.
+template <typename Still> auto committedNs(const Still &s, int) -> decltype(s.committedNs)
+{
+    return s.committedNs;
+}
+template <typename Still> qint64 committedNs(const Still &, long)
+{
+    return 0;
 }
 
-void run(int width, int height, int rounds, QTextStream &out)
+void run(int width, int height, int fps, int rounds, QTextStream &out)
 {
     const QByteArray frame = texturedFrame(width, height);
-    QTemporaryDir work;
-    QTemporaryDir cases;
-    GstCaptureBackend backend(testing::appsrcSettings(width, height));
-    backend.openDevice();
-    backend.startPreview();
-    GstElement *appsrc = backend.element(QStringLiteral("inject"));
-    std::atomic_bool stop{false};
-    std::thread pusher([&] {
-        int n = 1;
-        while (!stop) {
-            pushTextured(appsrc, frame, n++);
-            std::this_thread::sleep_for(std::chrono::microseconds(33333));
-        }
-    });
-
-    StillCaptureController controller(backend, work.path());
-    controller.setSettleDelayOverride(0);
-    CapturedStrip strip;
-    strip.setCapacity(rounds + 1);
-    strip.resize(260, 600);
-    strip.show();
-
-    std::vector<double> total, grab, encode, thumb, shown;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    QObject::connect(&controller, &StillCaptureController::stillStored, &loop, [&](const StoredStill &s) {
-        total.push_back(double(s.totalMs));
-        grab.push_back(double(s.grabMs));
-        encode.push_back(double(s.encodeMs));
-        QElapsedTimer t;
-        t.start();
-        strip.addStill(s.path, s.thumbnail);
-        thumb.push_back(double(t.nsecsElapsed()) / 1e6);
-        shown.push_back(double(clock.nsecsElapsed()) / 1e6);
-        loop.quit();
-    });
-    QObject::connect(&controller, &StillCaptureController::captureFailed, &loop, [&](const QString &m) {
-        out << "failed: " << m << Qt::endl;
-        loop.quit();
-    });
-
-    // Warm-up: the first frames and the JPEG plugin load.
-    QThread::msleep(300);
-    for (int i = 0; i < rounds + 3; ++i) {
-        // Triggers land at random points of the frame period, as clicks do.
-        QThread::msleep(20 + (i * 7) % 30);
-        clock.start();
-        controller.trigger(cases.path());
-        loop.exec();
-        if (i < 3) {
-            total.clear();
-            grab.clear();
-            encode.clear();
-            thumb.clear();
-            shown.clear();
-        }
+    StillStation::Options options;
+    options.capCount = 2 * rounds + 20;
+    options.frame = QSize(width, height);
+    options.cut = QRect(0, 0, width, height);
+    options.periodUs = 1000000 / fps;
+    options.push = [&frame, fps](GstElement *appsrc, int n) {
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(frame.size()), nullptr);
+        gst_buffer_fill(buffer, 0, frame.constData(), gsize(frame.size()));
+        GST_BUFFER_PTS(buffer) = GstClockTime(n) * GST_SECOND / fps;
+        GST_BUFFER_DURATION(buffer) = GST_SECOND / fps;
+        gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer);
+    };
+    StillStation st(options);
+    if (!st.startVideo() || !st.showAndWaitForFirstCase()) {
+        out << "station did not start" << Qt::endl;
+        return;
     }
-    stop = true;
-    pusher.join();
-    gst_object_unref(appsrc);
-    backend.closeDevice();
+    QToolButton button;
+    button.setDefaultAction(st.captureCommand());
+    button.show();
 
-    out << QStringLiteral(
-               "%1x%2, %3 stills: trigger->JPEG on disk p50 %4 ms p95 %5 ms | grab (waits for the next frame) "
-               "p50 %6 p95 %7 | crop+encode+write p50 %8 p95 %9 | adding the thumbnail p50 %10 p95 %11 | "
-               "trigger->thumbnail shown p50 %12 p95 %13")
+    qint64 storedAt = 0;
+    qint64 committedAt = 0;
+    int stored = 0;
+    QObject::connect(st.still->controller(), &StillCaptureController::stillStored, &button, [&](const StoredStill &s) {
+        storedAt = captureClockNs();
+        committedAt = committedNs(s, 0);
+        ++stored;
+    });
+    auto waitStored = [&](int before) { return QTest::qWaitFor([&] { return stored > before; }, 5000); };
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+
+    // Clicks land at random points of the frame period, as a doctor's do.
+    std::vector<double> toCommit, toStored, held;
+    QTest::qWait(300);
+    for (int i = 0; i < rounds + 3; ++i) {
+        QTest::qWait(20 + (i * 7) % 30);
+        const int before = stored;
+        const qint64 t0 = captureClockNs();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        const qint64 released = captureClockNs();
+        if (!waitStored(before)) {
+            out << "no still: " << st.prompt.warnings.join(QLatin1Char(' ')) << Qt::endl;
+            return;
+        }
+        if (i < 3)
+            continue; // warm-up: the first frames and the JPEG plugin load
+        held.push_back(ms(released - t0));
+        toStored.push_back(ms(storedAt - t0));
+        if (committedAt > 0)
+            toCommit.push_back(ms(committedAt - t0));
+    }
+
+    // The limit on the same source: the next frame after a random moment, then
+    // one crop-free encode and a plain write.
+    std::vector<double> limit;
+    FrameStore *store = st.backend.frameStore();
+    const QString limitFile = st.dir.filePath(QStringLiteral("limit.jpg"));
+    for (int i = 0; i < rounds; ++i) {
+        QTest::qWait(20 + (i * 7) % 30);
+        const qint64 t0 = captureClockNs();
+        const std::optional<CapturedFrame> next = store->waitForNewer(store->latestSequence(), 1000);
+        if (!next)
+            continue;
+        const Result<QByteArray> jpeg = encodeJpeg(next->image, 90);
+        QFile f(limitFile);
+        if (jpeg && f.open(QIODevice::WriteOnly))
+            f.write(jpeg.value());
+        f.close();
+        limit.push_back(ms(captureClockNs() - t0));
+    }
+
+    // The foot switch: pedal down -> JPEG committed.
+    TriggerGates gates;
+    gates.loggedIn = [] { return true; };
+    gates.caseSetUpCount = [] { return 1; };
+    gates.casePagesEnabled = [] { return true; };
+    gates.captureEnabled = [&st] { return st.captureCommand()->isEnabled(); };
+    gates.capture = [&st] { st.captureCommand()->trigger(); };
+    auto lines = std::make_unique<BenchLines>();
+    const std::shared_ptr<std::atomic_bool> pedal = lines->cts;
+    FootSwitch pedalSwitch(std::move(lines), gates);
+    FootSwitch::Settings pedalSettings;
+    pedalSettings.inUse = true;
+    pedalSettings.delayMs = 0;
+    pedalSwitch.start(pedalSettings);
+    std::vector<double> pedalToCommit;
+    const int pedalRounds = std::min(rounds, 30);
+    for (int i = 0; i < pedalRounds; ++i) {
+        QTest::qWait(FootSwitch::kDebounceMs + 20 + (i * 7) % 30);
+        const int before = stored;
+        const qint64 t0 = captureClockNs();
+        *pedal = true;
+        if (!waitStored(before)) {
+            out << "no still from the foot switch" << Qt::endl;
+            break;
+        }
+        if (committedAt > 0)
+            pedalToCommit.push_back(ms(committedAt - t0));
+        *pedal = false;
+    }
+    pedalSwitch.stop();
+
+    const double limit95 = percentile(limit, 0.95);
+    const double commit95 = percentile(toCommit.empty() ? toStored : toCommit, 0.95);
+    out << QStringLiteral("%1x%2@%3, %4 stills: click->JPEG committed %5 ms | click->window told %6 | window held by "
+                          "the click %7 | limit (next frame + one encode) %8 | p95 ratio to the limit %9 | "
+                          "foot switch (delay 0) ->JPEG committed %10")
                .arg(width)
                .arg(height)
-               .arg(total.size())
-               .arg(percentile(total, 0.5), 0, 'f', 1)
-               .arg(percentile(total, 0.95), 0, 'f', 1)
-               .arg(percentile(grab, 0.5), 0, 'f', 1)
-               .arg(percentile(grab, 0.95), 0, 'f', 1)
-               .arg(percentile(encode, 0.5), 0, 'f', 1)
-               .arg(percentile(encode, 0.95), 0, 'f', 1)
-               .arg(percentile(thumb, 0.5), 0, 'f', 2)
-               .arg(percentile(thumb, 0.95), 0, 'f', 2)
-               .arg(percentile(shown, 0.5), 0, 'f', 1)
-               .arg(percentile(shown, 0.95), 0, 'f', 1)
+               .arg(fps)
+               .arg(toStored.size())
+               .arg(toCommit.empty() ? QStringLiteral("n/a") : p50p95(toCommit))
+               .arg(p50p95(toStored))
+               .arg(p50p95(held, 2))
+               .arg(p50p95(limit))
+               .arg(commit95 / limit95, 0, 'f', 2)
+               .arg(pedalToCommit.empty() ? QStringLiteral("n/a") : p50p95(pedalToCommit))
         << Qt::endl;
 }
 
@@ -154,7 +224,7 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
-    run(768, 576, rounds, out);
-    run(1920, 1080, rounds, out);
+    run(768, 576, 25, rounds, out);
+    run(1920, 1080, 30, rounds, out);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
 #include "shell/MainWindow.h"
@@ -257,9 +258,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     userModule->setOpenCaseNumber(openCaseNumber);
     mainWindow.addModule(std::make_unique<DatabaseModule>(dm, openCaseNumber));
     mainWindow.addModule(std::move(users));
-    auto capture = std::make_unique<CaptureModule>([userModule](const QString &right) {
-        return checkRightNamed(userModule->user(), right, QStringLiteral("视频设置"));
-    });
+    auto capture = std::make_unique<CaptureModule>([userModule] { return &userModule->user(); });
     CaptureModule *captureModule = capture.get();
     mainWindow.addModule(std::move(capture));
     auto editors = std::make_unique<ReportEditorsModule>();
@@ -287,6 +286,8 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         return authoriseReportEdit(users, userModule->user(), form);
     });
     mainWindow.addModule(std::move(caseForm));
+    mainWindow.addModule(
+        std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureBackendFactory.h"
+#include "capture/ui/CaptureMessages.h"
 #include "capture/ui/VideoPanel.h"
 #include "capture/ui/VideoPanelMenu.h"
 #include "shell/NewPatientPage.h"
@@ -13,8 +14,8 @@
 
 namespace usws {
 
-CaptureModule::CaptureModule(RightCheck hasRight)
-    : m_hasRight(std::move(hasRight))
+CaptureModule::CaptureModule(UserSource user)
+    : m_user(std::move(user))
 {}
 
 CaptureModule::~CaptureModule() = default;
@@ -23,15 +24,8 @@ void CaptureModule::onCreate(WorkstationShell &form)
 {
     WorkstationContext &ctx = form.context();
     m_backend = createCaptureBackend(*ctx.params, ctx.station.root());
-    UserPrompt *prompt = &form.prompt();
     QStatusBar *status = form.statusBar();
-    QObject::connect(m_backend.get(), &CaptureBackend::userMessage, &form.events(),
-                     [prompt](const QString &text, const QString &caption, CaptureMessageIcon icon) {
-                         if (icon == CaptureMessageIcon::Information)
-                             prompt->inform(caption, text);
-                         else
-                             prompt->warn(caption, text);
-                     });
+    showCaptureMessagesThrough(m_backend.get(), form.prompt(), &form.events());
     QObject::connect(m_backend.get(), &CaptureBackend::errorOccurred, status,
                      [status](const QString &text) { status->showMessage(text, 10000); });
 
@@ -40,13 +34,8 @@ void CaptureModule::onCreate(WorkstationShell &form)
     page->setVideoWidget(m_panel);
 
     VideoPanelMenuHooks hooks;
-    hooks.hasRight = m_hasRight;
-    hooks.showMessage = [prompt](const QString &text, const QString &caption, QMessageBox::Icon icon) {
-        if (icon == QMessageBox::Information)
-            prompt->inform(caption, text);
-        else
-            prompt->warn(caption, text);
-    };
+    hooks.user = m_user;
+    hooks.prompt = &form.prompt();
     const Branding &b = ctx.branding;
     hooks.entryEnabled = {b.showSdk3000, b.showVt220, b.showOk, b.showDshow, b.showDataPath, b.showVt133, b.showVt330};
     m_menu = new VideoPanelMenu(m_backend.get(), ctx.params, hooks, m_panel);

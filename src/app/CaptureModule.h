@@ -8,6 +8,7 @@
 namespace usws {
 
 class CaptureBackend;
+struct LoggedInUser;
 class VideoPanel;
 class VideoPanelMenu;
 
@@ -16,8 +17,9 @@ class VideoPanelMenu;
 class CaptureModule final : public WorkstationModule
 {
 public:
-    using RightCheck = std::function<bool(const QString &right)>;
-    explicit CaptureModule(RightCheck hasRight);
+    // The logged-in user, asked when a guarded menu entry is clicked.
+    using UserSource = std::function<const LoggedInUser *()>;
+    explicit CaptureModule(UserSource user);
     ~CaptureModule() override;
 
     QString moduleName() const override { return QStringLiteral("capture"); }
@@ -29,7 +31,7 @@ public:
     VideoPanel *panel() const { return m_panel; }
 
 private:
-    RightCheck m_hasRight;
+    UserSource m_user;
     std::unique_ptr<CaptureBackend> m_backend;
     VideoPanel *m_panel = nullptr; // owned by the video host
     VideoPanelMenu *m_menu = nullptr;

@@ -183,12 +183,12 @@ Status load(QTextDocument *document, const QString &stored)
 {
     if (RtfCodec::looksLikeRtf(stored)) {
         const QByteArray bytes = RtfCodec::bytesFromText(stored.trimmed());
-        const Status read = RtfCodec::read(bytes, document);
+        const RtfCodec::ReadStatus read = RtfCodec::read(bytes, document);
         if (read.ok())
             return read;
         // Refused for its size: showing it as text would hold the window
         // just the same.
-        if (read.error() == RtfCodec::tooLargeText() || read.error() == RtfCodec::tooComplexText()) {
+        if (read.errorKind() != RtfCodec::ReadError::NotRtf) {
             document->clear();
             return read;
         }

@@ -105,18 +105,18 @@ QString RtfCodec::tooComplexText()
     return QStringLiteral("报告内容的段落或格式过多，不能载入。");
 }
 
-Status RtfCodec::read(const QByteArray &data, QTextDocument *document)
+RtfCodec::ReadStatus RtfCodec::read(const QByteArray &data, QTextDocument *document)
 {
     if (!document)
-        return Status::failure(QStringLiteral("no document"));
+        return ReadStatus::failure(ReadError::NotRtf, QStringLiteral("no document"));
     if (data.size() > MaxInputBytes)
-        return Status::failure(tooLargeText());
+        return ReadStatus::failure(ReadError::TooLarge, tooLargeText());
     if (!looksLikeRtf(data))
-        return Status::failure(QStringLiteral("not RTF"));
+        return ReadStatus::failure(ReadError::NotRtf, QStringLiteral("not RTF"));
     RtfReader reader;
     const RtfContent content = reader.read(data.trimmed());
     if (reader.exceededBounds())
-        return Status::failure(tooComplexText());
+        return ReadStatus::failure(ReadError::TooComplex, tooComplexText());
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     RtfDocumentBuilder::build(content, document);

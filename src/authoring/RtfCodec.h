@@ -34,12 +34,16 @@ public:
     // bounded).
     static QString tooComplexText();
 
+    // Why reading failed: callers show the refusals of size and complexity
+    // and fall back to plain text for anything else.
+    enum class ReadError { NotRtf, TooLarge, TooComplex };
+    using ReadStatus = StatusOf<ReadError>;
+
     // Replaces the content of `document` by the RTF in `data`. Fails, leaving
-    // the document alone, when `data` is no RTF at all or larger than
-    // MaxInputBytes (the error is then tooLargeText()) or too complex
-    // (tooComplexText()). Undo history of the
-    // document is cleared.
-    static Status read(const QByteArray &data, QTextDocument *document);
+    // the document alone, when `data` is no RTF at all, larger than
+    // MaxInputBytes (tooLargeText()) or too complex (tooComplexText()).
+    // Undo history of the document is cleared.
+    static ReadStatus read(const QByteArray &data, QTextDocument *document);
 
     // The document as 7-bit ASCII RTF.
     static QByteArray write(const QTextDocument &document);

@@ -59,6 +59,14 @@ public:
     Result<quint64> grabStill(const QString &bitmapPath);
     // Milliseconds to wait after a grab before the file is read.
     virtual int settleDelayMs() const;
+    // True when every frame of the back-end passes through frameStore(), so a
+    // still can be taken from memory on any thread instead of through
+    // grabStill(), which runs on the window's thread.
+    virtual bool stillsFromFrameStore() const { return false; }
+    // For those back-ends: whether frames can arrive now (the reason when
+    // not), and how long to wait for the next one.
+    virtual Status frameGrabReady() const { return {}; }
+    virtual int frameGrabTimeoutMs() const { return 2000; }
     // At main-window destruction; safe when nothing was opened and when called twice.
     void closeDevice();
 

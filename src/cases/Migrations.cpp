@@ -2,6 +2,7 @@
 
 #include "CaseDesignations.h"
 #include "CaseLock.h"
+#include "LookupSchema.h"
 #include "QueueSchema.h"
 #include "Schema.h"
 #include "TemplateStoreTables.h"
@@ -107,6 +108,8 @@ const QList<Migrations::Step> &Migrations::steps()
         {5, QStringLiteral("template tree and exam-part catalogue"), TemplateStoreTables::create},
         {7, QStringLiteral("patient queue: queues, priorities, rooms, entries, remark phrases, list view"),
          QueueSchema::create},
+        {8, QStringLiteral("lookup indexes of the case search and history, exam-part groups, requested exam items"),
+         LookupSchema::create},
     };
     return list;
 }

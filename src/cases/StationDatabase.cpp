@@ -1,5 +1,7 @@
 #include "StationDatabase.h"
 
+#include "config/SettingsCatalogue.h"
+
 #include "LinkFile.h"
 #include "Migrations.h"
 #include "StoredProcedures.h"
@@ -52,13 +54,31 @@ void StationDatabase::log(const QString &title, const QString &description)
 
 QString StationDatabase::mainLinkFilePath() const
 {
-    QString name = m_params.readString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"), {});
+    return mainLinkFilePath(m_params, m_station);
+}
+
+QString StationDatabase::mainLinkFilePath(ConfigStore &params, const StationPaths &station)
+{
+    QString name = params.readString(QString::fromUtf16(keys::MainDBLinkFile.section),
+                                     QString::fromUtf16(keys::MainDBLinkFile.key), {});
     if (name.trimmed().isEmpty())
         return {};
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(name).isAbsolute())
         return name;
-    return m_station.file(name);
+    return station.file(name);
+}
+
+Result<std::unique_ptr<Database>> StationDatabase::openMainForTool(ConfigStore &params, const StationPaths &station,
+                                                                   const QString &connectionName)
+{
+    const QString path = mainLinkFilePath(params, station);
+    if (path.isEmpty())
+        return Result<std::unique_ptr<Database>>::failure(QStringLiteral("config.xml names no MainDBLinkFile"));
+    const Result<LinkFile> link = LinkFile::read(path);
+    if (!link)
+        return Result<std::unique_ptr<Database>>::failure(link.error());
+    return Database::open(link.value(), station.root(), connectionName);
 }
 
 QString StationDatabase::templateLinkFilePath() const

@@ -139,6 +139,14 @@ public:
     QString mainLinkFilePath() const;
     QString templateLinkFilePath() const;
 
+    // The link file "MainDBLinkFile" names; a relative name is inside the
+    // station directory. Empty when none is named.
+    static QString mainLinkFilePath(ConfigStore &params, const StationPaths &station);
+    // The command-line tools' way in: the database the station's main link
+    // file names, opened under `connectionName`.
+    static Result<std::unique_ptr<Database>> openMainForTool(ConfigStore &params, const StationPaths &station,
+                                                             const QString &connectionName);
+
 Q_SIGNALS:
     // The case database stopped answering (connectionLostText()).
     void connectionLost();

@@ -7,18 +7,33 @@
 
 namespace usws {
 
-Result<QVariantMap> PrintRecord::caseRow(Database &db, qint64 caseId)
+namespace {
+
+Result<QVariantMap> firstRow(Result<QSqlQuery> q, const QString &missing)
 {
-    Result<QSqlQuery> q = db.exec(QStringLiteral("SELECT * FROM patient WHERE id = ?"), {caseId});
     if (!q)
         return Result<QVariantMap>::failure(q.error());
     if (!q.value().next())
-        return Result<QVariantMap>::failure(QStringLiteral("病例不存在: %1").arg(caseId));
+        return Result<QVariantMap>::failure(missing);
     const QSqlRecord record = q.value().record();
     QVariantMap row;
     for (int i = 0; i < record.count(); ++i)
         row.insert(record.fieldName(i), record.value(i));
     return row;
+}
+
+} // namespace
+
+Result<QVariantMap> PrintRecord::caseRow(Database &db, qint64 caseId)
+{
+    return firstRow(db.exec(QStringLiteral("SELECT * FROM patient WHERE id = ?"), {caseId}),
+                    QStringLiteral("病例不存在: %1").arg(caseId));
+}
+
+Result<QVariantMap> PrintRecord::caseRowByNumber(Database &db, const QString &csid)
+{
+    return firstRow(db.exec(QStringLiteral("SELECT * FROM patient WHERE lower(csid) = lower(?)"), {csid.trimmed()}),
+                    QStringLiteral("病例不存在: ") + csid.trimmed());
 }
 
 namespace {

@@ -17,6 +17,9 @@ class PrintRecord final
 public:
     // All columns of the case row ("db" of the template); fails when the case is gone.
     static Result<QVariantMap> caseRow(Database &db, qint64 caseId);
+    // The same by examination number (matched as the case-number index
+    // matches it, without regard to letter case).
+    static Result<QVariantMap> caseRowByNumber(Database &db, const QString &csid);
 
     // The print counter procedure: PrintedCount + 1 (NULL counts as 0).
     // Returns the new count.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -37,6 +38,21 @@ public:
     // An expression it cannot read is true (and logged), so nothing vanishes
     // from a report by a typing error.
     bool condition(const QString &expression) const;
+
+    // A data reference of a template text: "[db."name"]" gives dataset "db"
+    // and column "name". `readable` is false for a bracket that is neither a
+    // data reference nor one of the built-in values.
+    struct Reference
+    {
+        QString dataset;
+        QString column;
+        QString text; // as written between the brackets
+        bool readable = true;
+    };
+    // The data references of a text as expand() reads it (built-in values
+    // such as [Date] are left out), and those of a visible-if expression.
+    static QList<Reference> references(const QString &text);
+    static QList<Reference> conditionReferences(const QString &expression);
 
     // Whether a text mentions the page count (laid out twice then).
     static bool mentionsTotalPages(const QString &text);

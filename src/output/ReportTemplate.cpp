@@ -11,8 +11,6 @@ namespace usws {
 
 namespace {
 
-// A template holds a few logos at most; anything larger is not a template.
-constexpr qint64 MaxTemplateBytes = 16 * 1024 * 1024;
 constexpr int MaxEmbeddedPixels = 4096 * 4096;
 
 struct PaperSize
@@ -72,6 +70,7 @@ public:
 private:
     Result<ReportTemplate> fail(const QString &why)
     {
+        errorLine = int(m_xml.lineNumber());
         return Result<ReportTemplate>::failure(QStringLiteral("报告格式第 %1 行: %2")
                                                    .arg(m_xml.lineNumber())
                                                    .arg(why.isEmpty() ? m_xml.errorString() : why));
@@ -375,6 +374,10 @@ private:
         return PictureFit::KeepAspect;
     }
 
+public:
+    int errorLine = 0;
+
+private:
     QXmlStreamReader m_xml;
     ReportTemplate m_t;
     QSet<QString> m_names;
@@ -436,9 +439,13 @@ double PageSetup::contentWidth() const
     return pageSize().width() - m.left() - m.right();
 }
 
-Result<ReportTemplate> ReportTemplate::parse(const QByteArray &xml)
+Result<ReportTemplate> ReportTemplate::parse(const QByteArray &xml, int *errorLine)
 {
-    return Parser(xml).run();
+    Parser parser(xml);
+    Result<ReportTemplate> parsed = parser.run();
+    if (errorLine)
+        *errorLine = parsed ? 0 : parser.errorLine;
+    return parsed;
 }
 
 Result<ReportTemplate> ReportTemplate::load(const QString &path)
@@ -446,7 +453,7 @@ Result<ReportTemplate> ReportTemplate::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result<ReportTemplate>::failure(QStringLiteral("无法打开报告格式文件: ") + path);
-    if (file.size() > MaxTemplateBytes)
+    if (file.size() > ReportTemplate::MaxFileBytes)
         return Result<ReportTemplate>::failure(QStringLiteral("报告格式文件过大: ") + path);
     return parse(file.readAll());
 }

@@ -117,8 +117,12 @@ struct PageSetup
 class ReportTemplate
 {
 public:
-    static Result<ReportTemplate> parse(const QByteArray &xml);
+    // `errorLine`, when given, receives the line of a parse error (0 when
+    // the text parses).
+    static Result<ReportTemplate> parse(const QByteArray &xml, int *errorLine = nullptr);
     static Result<ReportTemplate> load(const QString &path);
+    // A template holds a few logos at most; anything larger is not a template.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
     QString name;
     PageSetup page;

@@ -341,12 +341,12 @@ void MainWindow::runCreationSteps()
                                 QStringLiteral("已采图像")})
         if (QWidget *w = m_right->page(page))
             w->setEnabled(false);
-    m_right->pages()->setCurrentWidget(m_right->page(QStringLiteral("当日列表")));
-    m_right->setPageVisible(QStringLiteral("测量"), s.boolValue(keys::UseTabCeliang));
-    m_right->setPageVisible(QStringLiteral("常用词条"), s.boolValue(keys::UseTabChangYongCiTiao));
-    m_right->setPageVisible(QStringLiteral("特殊符号"), s.boolValue(keys::UseTabTeShuFuHao));
-    m_right->setPageVisible(QStringLiteral("登记信息"), s.boolValue(keys::UseTabDengJiInfo));
-    m_right->setPageVisible(QStringLiteral("后台图像"), s.boolValue(keys::UseTitleOpenHouTaiCap));
+    m_right->pages()->setCurrentWidget(m_right->page(RightPanel::Page::TodayList));
+    m_right->setPageVisible(RightPanel::Page::Measurement, s.boolValue(keys::UseTabCeliang));
+    m_right->setPageVisible(RightPanel::Page::CommonPhrases, s.boolValue(keys::UseTabChangYongCiTiao));
+    m_right->setPageVisible(RightPanel::Page::SpecialSymbols, s.boolValue(keys::UseTabTeShuFuHao));
+    m_right->setPageVisible(RightPanel::Page::Registration, s.boolValue(keys::UseTabDengJiInfo));
+    m_right->setPageVisible(RightPanel::Page::BackgroundImages, s.boolValue(keys::UseTitleOpenHouTaiCap));
     m_houTaiCheck->setVisible(s.boolValue(keys::UseTitleOpenHouTaiCap));
 
     appLog(QStringLiteral("Function:FromCreate"),
@@ -388,7 +388,7 @@ void MainWindow::applySettingChange(const QString &section, const QString &key)
     } else if (is(keys::ToolbarTuichu) || is(keys::UseHouTaiCap) || is(keys::ToolbarCeling)) {
         applyToolbarSettings();
     } else if (is(keys::UseTitleOpenHouTaiCap)) {
-        m_right->setPageVisible(QStringLiteral("后台图像"), s.boolValue(keys::UseTitleOpenHouTaiCap));
+        m_right->setPageVisible(RightPanel::Page::BackgroundImages, s.boolValue(keys::UseTitleOpenHouTaiCap));
         m_houTaiCheck->setVisible(s.boolValue(keys::UseTitleOpenHouTaiCap));
     } else if (is(keys::AutoFreeMemory)) {
         if (s.boolValue(keys::AutoFreeMemory))
@@ -474,7 +474,7 @@ void MainWindow::toggleReportPage()
     if (m_reportPageShown) {
         item->setText(QStringLiteral("显示视频"));
         m_mainpage->setCurrentWidget(m_reportPage);
-        m_right->pages()->setCurrentWidget(m_right->page(QStringLiteral("模板术语")));
+        m_right->pages()->setCurrentWidget(m_right->page(RightPanel::Page::Templates));
     } else {
         item->setText(QStringLiteral("报告页面"));
         m_mainpage->setCurrentWidget(m_newPatient);
@@ -518,9 +518,9 @@ void MainWindow::firstShow()
     if (QScreen *sc = screen())
         setGeometry(sc->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
-    m_right->setPageVisible(QStringLiteral("常用模板"), s.boolValue(keys::UseChangYongMode));
-    m_right->setPageVisible(QStringLiteral("我的模板"), s.boolValue(keys::UseThirdMode));
-    m_right->setPageVisible(QStringLiteral("接收影像列表"), s.boolValue(keys::UseDicomReceivedImgTab));
+    m_right->setPageVisible(RightPanel::Page::CommonTemplates, s.boolValue(keys::UseChangYongMode));
+    m_right->setPageVisible(RightPanel::Page::MyTemplates, s.boolValue(keys::UseThirdMode));
+    m_right->setPageVisible(RightPanel::Page::ReceivedImages, s.boolValue(keys::UseDicomReceivedImgTab));
     for (auto &m : m_modules)
         m->onFirstShow(*this);
     m_resizeTimer->start();

@@ -31,6 +31,7 @@ RightPanel::RightPanel(QWidget *parent)
         page->setLayout(new QVBoxLayout);
         page->layout()->setContentsMargins(2, 2, 2, 2);
         m_pages->addTab(page, caption);
+        m_pageWidgets.append(page);
     }
     layout->addWidget(m_pages, 1);
 
@@ -60,27 +61,39 @@ RightPanel::RightPanel(QWidget *parent)
     layout->addWidget(strip);
 }
 
+QWidget *RightPanel::page(Page which) const
+{
+    return m_pageWidgets.value(int(which));
+}
+
+void RightPanel::setPageVisible(Page which, bool visible)
+{
+    if (const int i = m_pages->indexOf(page(which)); i >= 0)
+        m_pages->setTabVisible(i, visible);
+}
+
+bool RightPanel::isPageVisible(Page which) const
+{
+    const int i = m_pages->indexOf(page(which));
+    return i >= 0 && m_pages->isTabVisible(i);
+}
+
 QWidget *RightPanel::page(const QString &caption) const
 {
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->tabText(i) == caption)
-            return m_pages->widget(i);
-    return nullptr;
+    const qsizetype at = pageCaptions().indexOf(caption);
+    return at < 0 ? nullptr : page(Page(at));
 }
 
 void RightPanel::setPageVisible(const QString &caption, bool visible)
 {
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->tabText(i) == caption)
-            m_pages->setTabVisible(i, visible);
+    if (QWidget *p = page(caption))
+        setPageVisible(Page(m_pageWidgets.indexOf(p)), visible);
 }
 
 bool RightPanel::isPageVisible(const QString &caption) const
 {
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->tabText(i) == caption)
-            return m_pages->isTabVisible(i);
-    return false;
+    QWidget *p = page(caption);
+    return p && isPageVisible(Page(m_pageWidgets.indexOf(p)));
 }
 
 } // namespace usws

@@ -123,23 +123,23 @@ Status UserRepository::storeHash(int staffNumber, const QString &column, const Q
     return r ? Status() : Status::failure(r.error());
 }
 
-Status UserRepository::verify(const QString &staffText, const QString &name, const QString &password)
+UserStatus UserRepository::verify(const QString &staffText, const QString &name, const QString &password)
 {
     if (name.trimmed().isEmpty())
-        return Status::failure(enterNameText());
+        return UserStatus::failure(UserError::NameMissing, enterNameText());
     const std::optional<int> staff = parseStaffNumber(staffText);
     if (!staff)
-        return Status::failure(wrongPasswordText());
+        return UserStatus::failure(UserError::WrongPassword, wrongPasswordText());
     const Result<Secrets> s = secretsOf(*staff);
     if (!s) {
         appLog(kLoginTitle, s.error());
-        return Status::failure(s.error());
+        return UserStatus::failure(UserError::Database, s.error());
     }
     // A wrong name, an unknown number and a wrong password give the same
     // answer.
     const PasswordHash::Match match = PasswordHash::verify(password, s.value().password);
     if (!s.value().found || s.value().name != name.trimmed() || match == PasswordHash::Match::No)
-        return Status::failure(wrongPasswordText());
+        return UserStatus::failure(UserError::WrongPassword, wrongPasswordText());
     if (PasswordHash::needsRehash(s.value().password, m_iterations)) {
         const Status stored = storeHash(*staff, QStringLiteral("密码"), s.value().password, password);
         if (!stored)
@@ -149,23 +149,25 @@ Status UserRepository::verify(const QString &staffText, const QString &name, con
     return {};
 }
 
-Result<LoggedInUser> UserRepository::login(const QString &staffText, const QString &name, const QString &password)
+Result<LoggedInUser, UserError> UserRepository::login(const QString &staffText, const QString &name,
+                                                      const QString &password)
 {
-    const Status ok = verify(staffText, name, password);
+    using Outcome = Result<LoggedInUser, UserError>;
+    const UserStatus ok = verify(staffText, name, password);
     if (!ok) {
-        if (ok.error() == wrongPasswordText())
+        if (ok.errorKind() == UserError::WrongPassword)
             appLog(kLoginTitle, QStringLiteral("密码错误 工号=%1").arg(staffForLog(staffText)));
-        return Result<LoggedInUser>::failure(ok.error());
+        return Outcome::failure(ok.errorKind(), ok.error());
     }
     const int staff = *parseStaffNumber(staffText);
-    Result<LoggedInUser> user = loadUser(staff);
+    const Result<LoggedInUser> user = loadUser(staff);
     if (!user)
-        return user;
+        return Outcome::failure(UserError::Database, user.error());
     const Status marked = setLogined(staff, true);
     if (!marked)
         appLog(kLoginTitle, marked.error());
     appLog(kLoginTitle, QStringLiteral("登录成功 工号=%1").arg(staff));
-    return user;
+    return user.value();
 }
 
 Status UserRepository::setLogined(int staffNumber, bool on)
@@ -175,51 +177,54 @@ Status UserRepository::setLogined(int staffNumber, bool on)
     return r ? Status() : Status::failure(r.error());
 }
 
-Status UserRepository::changePassword(const QString &staffText, const QString &name, const QString &oldPassword,
-                                      const QString &newPassword)
+UserStatus UserRepository::changePassword(const QString &staffText, const QString &name, const QString &oldPassword,
+                                          const QString &newPassword)
 {
-    if (name.trimmed().isEmpty())
-        return Status::failure(enterNameText());
-    const Status ok = verify(staffText, name, oldPassword);
+    const UserStatus ok = verify(staffText, name, oldPassword);
     if (!ok) {
+        if (ok.errorKind() != UserError::WrongPassword)
+            return ok;
         appLog(kLoginTitle, QStringLiteral("修改密码: 密码错误 工号=%1").arg(staffForLog(staffText)));
-        return Status::failure(ok.error() == wrongPasswordText() ? changeNeedsLoginText() : ok.error());
+        return UserStatus::failure(UserError::NotVerified, changeNeedsLoginText());
     }
     return setPassword(*parseStaffNumber(staffText), newPassword);
 }
 
-Status UserRepository::setPassword(int staffNumber, const QString &newPassword)
+UserStatus UserRepository::setPassword(int staffNumber, const QString &newPassword)
 {
     if (newPassword.isEmpty())
-        return Status::failure(QStringLiteral("输入内容为空,请重新点修改密码"));
+        return UserStatus::failure(UserError::Invalid, QStringLiteral("输入内容为空,请重新点修改密码"));
     const Result<int> r = m_db.execAffected(QStringLiteral("UPDATE csdoctor SET 密码 = ? WHERE 工号 = ?"),
                                             {hash(newPassword), staffNumber});
     if (!r)
-        return Status::failure(r.error());
+        return UserStatus::failure(UserError::Database, r.error());
     if (r.value() != 1)
-        return Status::failure(QStringLiteral("no user with 工号=%1").arg(staffNumber));
+        return UserStatus::failure(UserError::Invalid, QStringLiteral("no user with 工号=%1").arg(staffNumber));
     return {};
 }
 
-Status UserRepository::setManagementPassword(int staffNumber, const QString &newManagementPassword)
+UserStatus UserRepository::setManagementPassword(int staffNumber, const QString &newManagementPassword)
 {
     if (newManagementPassword.isEmpty())
-        return Status::failure(QStringLiteral("管理密码为空!"));
+        return UserStatus::failure(UserError::Invalid, QStringLiteral("管理密码为空!"));
     const Result<int> r = m_db.execAffected(QStringLiteral("UPDATE csdoctor SET SecondPwd = ? WHERE 工号 = ?"),
                                             {hash(newManagementPassword), staffNumber});
     if (!r)
-        return Status::failure(r.error());
+        return UserStatus::failure(UserError::Database, r.error());
     if (r.value() != 1)
-        return Status::failure(QStringLiteral("no user with 工号=%1").arg(staffNumber));
+        return UserStatus::failure(UserError::Invalid, QStringLiteral("no user with 工号=%1").arg(staffNumber));
     return {};
 }
 
-Status UserRepository::changeManagementPassword(const QString &staffText, const QString &name,
-                                                const QString &loginPassword, const QString &newManagementPassword)
+UserStatus UserRepository::changeManagementPassword(const QString &staffText, const QString &name,
+                                                    const QString &loginPassword, const QString &newManagementPassword)
 {
-    const Status ok = verify(staffText, name, loginPassword);
-    if (!ok)
-        return Status::failure(ok.error() == wrongPasswordText() ? changeNeedsLoginText() : ok.error());
+    const UserStatus ok = verify(staffText, name, loginPassword);
+    if (!ok) {
+        if (ok.errorKind() != UserError::WrongPassword)
+            return ok;
+        return UserStatus::failure(UserError::NotVerified, changeNeedsLoginText());
+    }
     return setManagementPassword(*parseStaffNumber(staffText), newManagementPassword);
 }
 
@@ -244,31 +249,41 @@ QString UserRepository::registeredText()
         "注册成功，请退出程序后重新登录!!\r\n新用户还没有角色，所有权限均未开通，请管理员分配角色后再使用。\r\n");
 }
 
-Status UserRepository::registerUser(const Registration &r)
+UserStatus UserRepository::registerUser(const Registration &r)
 {
+    const auto invalid = [](const QString &text) { return UserStatus::failure(UserError::Invalid, text); };
     if (r.staff.trimmed().isEmpty() || !parseStaffNumber(r.staff))
-        return Status::failure(QStringLiteral("请输入工号\r\n"));
+        return invalid(QStringLiteral("请输入工号\r\n"));
     if (r.name.trimmed().isEmpty())
-        return Status::failure(QStringLiteral("请输入用户名\r\n"));
+        return invalid(QStringLiteral("请输入用户名\r\n"));
     if (r.password.isEmpty())
-        return Status::failure(QStringLiteral("请输入密码\r\n"));
+        return invalid(QStringLiteral("请输入密码\r\n"));
     if (r.repeated.isEmpty())
-        return Status::failure(QStringLiteral("请重新输入密码\r\n"));
+        return invalid(QStringLiteral("请重新输入密码\r\n"));
     if (r.password != r.repeated)
-        return Status::failure(QStringLiteral("两次输入的密码不一致\r\n"));
+        return invalid(QStringLiteral("两次输入的密码不一致\r\n"));
     const int staff = *parseStaffNumber(r.staff);
-    const Result<QVariant> present = m_db.scalar(QStringLiteral("SELECT 1 FROM csdoctor WHERE 工号 = ?"), {staff});
-    if (!present)
-        return Status::failure(present.error());
-    if (present.value().isValid())
-        return Status::failure(QStringLiteral("工号已存在请重新输入!\r\n"));
+    const auto taken = [this, staff]() -> Result<bool> {
+        const Result<QVariant> present = m_db.scalar(QStringLiteral("SELECT 1 FROM csdoctor WHERE 工号 = ?"), {staff});
+        if (!present)
+            return Result<bool>::failure(present.error());
+        return present.value().isValid();
+    };
+    const Result<bool> before = taken();
+    if (!before)
+        return UserStatus::failure(UserError::Database, before.error());
+    if (before.value())
+        return UserStatus::failure(UserError::StaffTaken, QStringLiteral("工号已存在请重新输入!\r\n"));
     const Result<int> ins = m_db.execAffected(
         QStringLiteral("INSERT INTO csdoctor (工号, 姓名, 密码, 类别, Bdisplay, Logined) VALUES (?, ?, ?, ?, 0, 0)"),
         {staff, r.name.trimmed(), hash(r.password), QStringLiteral("医师")});
     if (!ins) {
-        if (ins.error().startsWith(QLatin1String("duplicate key")))
-            return Status::failure(QStringLiteral("工号已存在请重新输入!\r\n"));
-        return Status::failure(ins.error());
+        // Another station may have registered the number in between: the
+        // unique index refused the row, and the number is there now.
+        const Result<bool> after = taken();
+        if (after && after.value())
+            return UserStatus::failure(UserError::StaffTaken, QStringLiteral("工号已存在请重新输入!\r\n"));
+        return UserStatus::failure(UserError::Database, ins.error());
     }
     appLog(QStringLiteral("注册新用户"), QStringLiteral("工号=%1").arg(staff));
     return {};

@@ -9,6 +9,19 @@
 
 namespace usws {
 
+// Why a check or change of a user failed. Callers branch on the kind; the
+// text beside it is what the windows show (or the engine's text for
+// Database).
+enum class UserError {
+    Database,      // the database failed
+    NameMissing,   // enterNameText()
+    WrongPassword, // wrongPasswordText(): wrong number, name or password alike
+    NotVerified,   // changeNeedsLoginText(): a change without the right password
+    Invalid,       // a value the user must correct; the text says which
+    StaffTaken,    // registration: the staff number exists already
+};
+using UserStatus = StatusOf<UserError>;
+
 // One entry of the login lists.
 struct UserListEntry
 {
@@ -43,26 +56,27 @@ public:
     // record with StaffNumber "-1" and no rights.
     Result<LoggedInUser> loadUser(int staffNumber);
 
-    // Checks staff number, name and password of one row. Fails with
-    // enterNameText() or wrongPasswordText(); other failures are database
-    // errors. A clear-text password that matches is replaced by its hash.
-    Status verify(const QString &staffText, const QString &name, const QString &password);
+    // Checks staff number, name and password of one row: NameMissing,
+    // WrongPassword or Database. A clear-text password that matches is
+    // replaced by its hash.
+    UserStatus verify(const QString &staffText, const QString &name, const QString &password);
 
     // verify(), then loads the user and marks it logged in. Failed attempts
     // are logged with the staff number, never the password.
-    Result<LoggedInUser> login(const QString &staffText, const QString &name, const QString &password);
+    Result<LoggedInUser, UserError> login(const QString &staffText, const QString &name, const QString &password);
 
     Status setLogined(int staffNumber, bool on);
 
-    // Sets the login password of the verified row.
-    Status changePassword(const QString &staffText, const QString &name, const QString &oldPassword,
-                          const QString &newPassword);
+    // Sets the login password of the verified row; a wrong password is
+    // NotVerified.
+    UserStatus changePassword(const QString &staffText, const QString &name, const QString &oldPassword,
+                              const QString &newPassword);
     // Sets the management password of the verified row.
-    Status changeManagementPassword(const QString &staffText, const QString &name, const QString &loginPassword,
-                                    const QString &newManagementPassword);
+    UserStatus changeManagementPassword(const QString &staffText, const QString &name, const QString &loginPassword,
+                                        const QString &newManagementPassword);
     // Sets a login password without the old one (the administrator's tool).
-    Status setPassword(int staffNumber, const QString &newPassword);
-    Status setManagementPassword(int staffNumber, const QString &newManagementPassword);
+    UserStatus setPassword(int staffNumber, const QString &newPassword);
+    UserStatus setManagementPassword(int staffNumber, const QString &newManagementPassword);
 
     // True only when the user has a management password and `typed` matches.
     Result<bool> authorise(int staffNumber, const QString &typed);
@@ -77,7 +91,7 @@ public:
         QString repeated;
     };
     static QString registeredText();
-    Status registerUser(const Registration &r);
+    UserStatus registerUser(const Registration &r);
 
     // Switch user: whether the open case forbids handing it to `newStaff`,
     // and moving its lock to the new user (it stays locked).

@@ -819,20 +819,23 @@ void tst_RtfCodec::oversizeRefused()
     QByteArray big = "{\\rtf1 ";
     big += QByteArray(RtfCodec::MaxInputBytes, 'a');
     big += '}';
-    const Status st = RtfCodec::read(big, &document);
+    const RtfCodec::ReadStatus st = RtfCodec::read(big, &document);
     QVERIFY(!st.ok());
+    QCOMPARE(st.errorKind(), RtfCodec::ReadError::TooLarge);
     QCOMPARE(st.error(), QStringLiteral("报告内容超过16MB，不能载入。"));
     QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
 
     // Under the size limit, more paragraphs than any report has stop the
     // reading early instead of taking gigabytes.
     const QByteArray many = "{\\rtf1 " + QByteArray("x\\par ").repeated(RtfReader::MaxParagraphs + 1) + '}';
-    const Status complex = RtfCodec::read(many, &document);
+    const RtfCodec::ReadStatus complex = RtfCodec::read(many, &document);
     QVERIFY(!complex.ok());
+    QCOMPARE(complex.errorKind(), RtfCodec::ReadError::TooComplex);
     QCOMPARE(complex.error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
     QCOMPARE(document.toPlainText(), QStringLiteral("keep"));
     const QByteArray runs = "{\\rtf1 " + QByteArray("{\\b x}y").repeated(RtfReader::MaxRuns / 2 + 1) + '}';
     QCOMPARE(RtfCodec::read(runs, &document).error(), QStringLiteral("报告内容的段落或格式过多，不能载入。"));
+    QCOMPARE(RtfCodec::read("plain words", &document).errorKind(), RtfCodec::ReadError::NotRtf);
 }
 
 void tst_RtfCodec::generatedRoundTrips()

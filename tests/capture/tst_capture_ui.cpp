@@ -1,14 +1,18 @@
 #include "capture/CaptureBackendFactory.h"
+#include "capture/ui/CaptureMessages.h"
 #include "capture/ui/FullScreenVideoWindow.h"
 #include "capture/ui/VideoInputSelector.h"
 #include "capture/ui/VideoPanel.h"
 #include "capture/ui/VideoPanelMenu.h"
 #include "core/ConfigStore.h"
+#include "shell/UserPrompt.h"
+#include "users/LoggedInUser.h"
 #include "vt220/SimVtImage.h"
 #include "vt220/Vt220Backend.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +27,34 @@ struct Shown
     QString caption;
     QMessageBox::Icon icon;
 };
+
+// The shell's prompt as the menu sees it, recording instead of showing.
+struct RecordingPrompt final : UserPrompt
+{
+    QList<Shown> shown;
+    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
+    void inform(const QString &caption, const QString &text) override
+    {
+        shown.append({text, caption, QMessageBox::Information});
+    }
+    void warn(const QString &caption, const QString &text) override
+    {
+        shown.append({text, caption, QMessageBox::Warning});
+    }
+};
+
+// With the right: a user holding only the system-settings right. Without it:
+// one holding every right but that one, so that checking any other right
+// would let the user through.
+LoggedInUser settingsUser(bool withRight)
+{
+    LoggedInUser user;
+    user.UserName = QStringLiteral("王医生");
+    user.StaffNumber = QStringLiteral("9002");
+    for (Right r : allRights())
+        user.set(r, withRight ? r == Right::SysSetup : r != Right::SysSetup);
+    return user;
+}
 
 CaptureSettings testSourceSettings()
 {
@@ -61,6 +93,7 @@ private Q_SLOTS:
     void freezeToggle();
     void inputRadioButtons();
     void settingsEntry();
+    void backendMessagesGoThroughThePrompt();
 };
 
 void TestCaptureUi::panelRepaintsLiveVideo()
@@ -208,14 +241,12 @@ void TestCaptureUi::choosingBackend()
     QTemporaryDir dir;
     ConfigStore params = emptyStore(dir.path());
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
-    QList<Shown> shown;
-    QStringList askedRights;
+    RecordingPrompt prompt;
+    const QList<Shown> &shown = prompt.shown;
+    const LoggedInUser user = settingsUser(right);
     VideoPanelMenuHooks hooks;
-    hooks.hasRight = [&](const QString &name) {
-        askedRights.append(name);
-        return right;
-    };
-    hooks.showMessage = [&](const QString &t, const QString &c, QMessageBox::Icon i) { shown.append({t, c, i}); };
+    hooks.user = [&user] { return &user; };
+    hooks.prompt = &prompt;
     VideoPanelMenu menu(backend.get(), &params, hooks);
     menu.kindActions().at(entry)->trigger();
 
@@ -226,7 +257,6 @@ void TestCaptureUi::choosingBackend()
         QCOMPARE(shown.first().text, message);
         QCOMPARE(shown.first().caption, caption);
         QCOMPARE(int(shown.first().icon), icon);
-        QCOMPARE(askedRights, QStringList{QStringLiteral("B_SysSetup")});
     }
     ConfigStore reread;
     QVERIFY(reread.loadFromFile(dir.path() + QStringLiteral("/config.xml")).ok());
@@ -285,20 +315,51 @@ void TestCaptureUi::settingsEntry()
     QTemporaryDir dir;
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
     QList<CaptureKind> opened;
-    QList<Shown> shown;
+    RecordingPrompt prompt;
+    const QList<Shown> &shown = prompt.shown;
     bool right = false;
+    LoggedInUser refused = settingsUser(false);
+    LoggedInUser allowed = settingsUser(true);
     VideoPanelMenuHooks hooks;
-    hooks.hasRight = [&](const QString &) { return right; };
+    hooks.user = [&] { return right ? &allowed : &refused; };
     hooks.showSettingsDialog = [&](CaptureKind kind) { opened.append(kind); };
-    hooks.showMessage = [&](const QString &t, const QString &c, QMessageBox::Icon i) { shown.append({t, c, i}); };
+    hooks.prompt = &prompt;
     VideoPanelMenu menu(backend.get(), nullptr, hooks);
     menu.settingsAction()->trigger();
     QVERIFY(opened.isEmpty());
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().caption, QStringLiteral("权限管理"));
+    QCOMPARE(shown.first().text, QStringLiteral("    您没有权限来执行此操作！"));
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
     right = true;
     menu.settingsAction()->trigger();
     QCOMPARE(opened, QList<CaptureKind>{CaptureKind::DirectShowGrabber});
+    QCOMPARE(shown.size(), 1);
+    // Nobody logged in: refused the same way.
+    VideoPanelMenuHooks noUser;
+    noUser.prompt = &prompt;
+    noUser.showSettingsDialog = hooks.showSettingsDialog;
+    VideoPanelMenu anonymous(backend.get(), nullptr, noUser);
+    anonymous.settingsAction()->trigger();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().text, QStringLiteral("    您没有权限来执行此操作！"));
+}
+
+void TestCaptureUi::backendMessagesGoThroughThePrompt()
+{
+    // A second opening of the vt220 board is refused with a message; it must
+    // reach the prompt (never a box of its own that would wait for a person).
+    auto sim = std::make_unique<vt220::SimVtImage>();
+    vt220::Vt220Backend backend(CaptureSettings(), std::move(sim), true);
+    RecordingPrompt prompt;
+    showCaptureMessagesThrough(&backend, prompt, &backend);
+    backend.openDevice();
+    QVERIFY(prompt.shown.isEmpty());
+    backend.openDevice();
+    QCOMPARE(prompt.shown.size(), 1);
+    QCOMPARE(prompt.shown.first().text,
+             QStringLiteral("初始化视频失败，\r请检查视频驱动是否正确安装，\r然后在视频设置中设置正确的视频参数!"));
 }
 
 QTEST_MAIN(TestCaptureUi)

@@ -226,7 +226,7 @@ void TestCaseFormUi::enterMovesAlongThePath()
     for (const QString &f : {from, to})
         st.page()->field(f)->setEnabled(true);
     st.mainWindow->rightPanel()->pages()->setCurrentWidget(
-        st.mainWindow->rightPanel()->page(QStringLiteral("病人资料")));
+        st.mainWindow->rightPanel()->page(RightPanel::Page::PatientForm));
     QWidget *source = st.page()->field(from);
     source->setFocus();
     QWidget *target = st.page()->field(to);
@@ -688,7 +688,7 @@ void TestCaseFormUi::screenshot()
     st.type(F::Address, QStringLiteral("南京市中山路1号"));
     st.type(F::ClinicalDiagnosis, QStringLiteral("右上腹痛"));
     st.mainWindow->rightPanel()->pages()->setCurrentWidget(
-        st.mainWindow->rightPanel()->page(QStringLiteral("病人资料")));
+        st.mainWindow->rightPanel()->page(RightPanel::Page::PatientForm));
     QTest::qWait(200);
     QVERIFY(st.mainWindow->grab().save(QDir(out).filePath(QStringLiteral("caseform.png"))));
     QVERIFY(st.mainWindow->rightPanel()->grab().save(QDir(out).filePath(QStringLiteral("caseform-panel.png"))));

@@ -16,6 +16,8 @@
 #include "output/PrintRecord.h"
 #include "output/ReportFormatStore.h"
 #include "output/ReportPainter.h"
+#include "output/designer/ui/ReportDesignerWindow.h"
+#include "output/designer/ui/TemplatePropertyPanel.h"
 #include "output/ui/PreviewPageView.h"
 #include "output/ui/PrintBoxWidget.h"
 #include "output/ui/PrintBoxesModule.h"
@@ -30,6 +32,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,6 +41,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace usws;
@@ -408,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("修改报告单格式"));
         QCOMPARE(w->formatList()->count(), 2);
         QCOMPARE(w->defaultLabel()->text(), QStringLiteral("默认的报告格式:a4.rptml"));
-        QVERIFY(!w->button(QStringLiteral("修改报告单"))->isEnabled());
+        QVERIFY(w->button(QStringLiteral("修改报告单"))->isEnabled());
         w->formatList()->setCurrentRow(1);
         w->button(QStringLiteral("设为默认的报告格式"))->click();
         QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("设置:a5-landscape.rptml 为默认的报告格式成功!"));
@@ -439,7 +443,76 @@ private Q_SLOTS:
         ReportFormatWindow *limited = s.printing->openFormatWindow();
         QVERIFY(limited);
         QVERIFY(!limited->button(QStringLiteral("设为默认的报告格式"))->isEnabled());
+        QVERIFY(!limited->button(QStringLiteral("修改报告单"))->isEnabled());
         QVERIFY(limited->button(QStringLiteral("恢复默认的报告格式"))->isHidden());
+    }
+
+    // "修改报告单" on a4.rptml: the hospital name moved 5 mm down in the
+    // designer and saved prints 5 mm lower on the case's next preview; the
+    // designer's own preview of the case agrees with the printed page.
+    void designerMovesTheHospitalNameOnThePrintedPage()
+    {
+        Station s;
+        QVERIFY(s.showAndWaitForFirstCase());
+        s.setColumn(QStringLiteral("rep_format"), QStringLiteral("a4.rptml"));
+        s.setColumn(QStringLiteral("name"), QStringLiteral("王五"));
+        auto hostnameBox = [](const RenderedReport &pages) {
+            for (const PageItem &item : pages.pages.value(0).items)
+                if (item.object == QLatin1String("hostname"))
+                    return item.rect;
+            return QRectF();
+        };
+        QPointer<ReportPreviewWindow> preview = s.printing->openPreview();
+        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('|'))));
+        const RenderedReport before = preview->report().pages;
+        preview->close();
+        QTRY_VERIFY(preview.isNull());
+
+        ReportFormatWindow *w = s.printing->openFormatWindow();
+        QVERIFY(w);
+        w->formatList()->setCurrentItem(
+            w->formatList()->findItems(QStringLiteral("a4.rptml"), Qt::MatchExactly).value(0));
+        w->button(QStringLiteral("修改报告单"))->click();
+        ReportDesignerWindow *designer = w->findChild<ReportDesignerWindow *>();
+        QVERIFY(designer);
+        QVERIFY(designer->isVisible());
+        QCOMPARE(designer->windowTitle(), QStringLiteral("报告单设计 - a4.rptml"));
+        const QList<QTreeWidgetItem *> found =
+            designer->tree()->findItems(QStringLiteral("hostname (文本)"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        designer->tree()->setCurrentItem(found.first());
+        auto *top = qobject_cast<QDoubleSpinBox *>(designer->form()->field(QStringLiteral("上(mm)")));
+        QVERIFY(top);
+        QCOMPARE(top->value(), 0.0);
+        top->setValue(5.0);
+        QCOMPARE(designer->windowTitle(), QStringLiteral("报告单设计 - a4.rptml *"));
+        designer->action(QStringLiteral("保存"))->trigger();
+        QCOMPARE(designer->windowTitle(), QStringLiteral("报告单设计 - a4.rptml"));
+        QVERIFY(QFileInfo::exists(s.dir.filePath(QStringLiteral("reportformat/a4.rptml.bak"))));
+
+        // The designer previews the case itself, found by its number.
+        const QString csid = s.column(QStringLiteral("csid")).toString();
+        QVERIFY(designer->previewCase(csid.toLower()));
+        QVERIFY(!designer->previewCase(QStringLiteral("no-such-case")));
+        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("病例不存在: no-such-case"));
+        const QRectF designed = hostnameBox(designer->page());
+        designer->close();
+        w->close();
+
+        preview = s.printing->openPreview();
+        QVERIFY(preview);
+        const RenderedReport after = preview->report().pages;
+        const QRectF moved = hostnameBox(after);
+        QCOMPARE(moved, designed);
+        QCOMPARE(moved.left(), hostnameBox(before).left());
+        QVERIFY2(qAbs(moved.top() - hostnameBox(before).top() - 5 * ReportUnits::PerMm) < 0.01,
+                 qPrintable(QString::number(moved.top() - hostnameBox(before).top())));
+        // Everything else stays where it was.
+        QCOMPARE(after.pages[0].items.size(), before.pages[0].items.size());
+        for (int i = 0; i < before.pages[0].items.size(); ++i)
+            if (before.pages[0].items[i].object != QLatin1String("hostname"))
+                QCOMPARE(after.pages[0].items[i].rect, before.pages[0].items[i].rect);
+        preview->close();
     }
 
     void safeExportNames_data()

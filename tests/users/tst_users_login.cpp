@@ -112,49 +112,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error"); // empty: logged in
+        QTest::addColumn<int>("kind");
         const QString wrong = QStringLiteral("密码错误，请重新输入!");
         QTest::newRow("right number, name and password") << "9002"
                                                          << "演示医生甲"
                                                          << "doc-pw"
-                                                         << "";
+                                                         << "" << -1;
         QTest::newRow("blanks around number and name") << " 9002 "
                                                        << "演示医生甲 "
                                                        << "doc-pw"
-                                                       << "";
+                                                       << "" << -1;
         QTest::newRow("own password, admin's number, own name") << "9001"
                                                                 << "演示医生甲"
-                                                                << "doc-pw" << wrong;
+                                                                << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("own number and password, admin's name") << "9002"
                                                                << "演示管理员"
-                                                               << "doc-pw" << wrong;
-        QTest::newRow("admin's name and number, doctor's password") << "9001"
-                                                                    << "演示管理员"
-                                                                    << "doc-pw" << wrong;
+                                                               << "doc-pw" << wrong << int(UserError::WrongPassword);
+        QTest::newRow("admin's name and number, doctor's password")
+            << "9001"
+            << "演示管理员"
+            << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("wrong password") << "9002"
                                         << "演示医生甲"
-                                        << "doc-pw2" << wrong;
+                                        << "doc-pw2" << wrong << int(UserError::WrongPassword);
         QTest::newRow("number not an integer") << "90o2"
                                                << "演示医生甲"
-                                               << "doc-pw" << wrong;
+                                               << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("unknown number") << "12345"
                                         << "演示医生甲"
-                                        << "doc-pw" << wrong;
+                                        << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("empty name") << "9002"
                                     << ""
                                     << "doc-pw"
-                                    << "请输入用户名";
+                                    << "请输入用户名" << int(UserError::NameMissing);
         QTest::newRow("injection in number") << "9002 OR 1=1"
                                              << "演示医生甲"
-                                             << "doc-pw" << wrong;
+                                             << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("injection in name") << "9002"
                                            << "x' OR '1'='1"
-                                           << "doc-pw" << wrong;
+                                           << "doc-pw" << wrong << int(UserError::WrongPassword);
         QTest::newRow("injection in password") << "9002"
                                                << "演示医生甲"
-                                               << "' OR '1'='1' --" << wrong;
+                                               << "' OR '1'='1' --" << wrong << int(UserError::WrongPassword);
         QTest::newRow("account without password, empty typed") << "9003"
                                                                << "无密码"
-                                                               << "" << wrong;
+                                                               << "" << wrong << int(UserError::WrongPassword);
     }
 
     void loginCases()
@@ -163,12 +165,13 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(QString, error);
+        QFETCH(int, kind);
         UsersFixture fx(m_engine);
         USWS_REQUIRE_USERS(fx);
         fx.addUser(9001, QStringLiteral("演示管理员"), QStringLiteral("admin-pw"), allRights());
         fx.addUser(9002, QStringLiteral("演示医生甲"), QStringLiteral("doc-pw"), {Right::DengJi, Right::EditReport});
         fx.addUser(9003, QStringLiteral("无密码"), QString());
-        const Result<LoggedInUser> user = fx.users->login(staff, name, password);
+        const Result<LoggedInUser, UserError> user = fx.users->login(staff, name, password);
         if (error.isEmpty()) {
             QVERIFY2(user, qPrintable(user.error()));
             QCOMPARE(user.value().StaffNumber, QStringLiteral("9002"));
@@ -182,6 +185,7 @@ private Q_SLOTS:
         }
         QVERIFY(!user);
         QCOMPARE(user.error(), error);
+        QCOMPARE(int(user.errorKind()), kind);
         // Nobody was marked logged in, and the log holds no typed password.
         QCOMPARE(fx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM csdoctor WHERE Logined = 1")).value().toInt(), 0);
         const QString log = fx.logText();
@@ -275,9 +279,10 @@ private Q_SLOTS:
         fx.addUser(2, QStringLiteral("乙"), QStringLiteral("b-pw"));
         const QString before = fx.stored(2, QStringLiteral("密码"));
         // Own name and password with somebody else's number.
-        const Status other = fx.users->changePassword(QStringLiteral("2"), QStringLiteral("甲"), QStringLiteral("a-pw"),
-                                                      QStringLiteral("new"));
+        const UserStatus other = fx.users->changePassword(QStringLiteral("2"), QStringLiteral("甲"),
+                                                          QStringLiteral("a-pw"), QStringLiteral("new"));
         QCOMPARE(other.error(), QStringLiteral("请先输入正的用户和密码后再点修密码"));
+        QCOMPARE(other.errorKind(), UserError::NotVerified);
         QCOMPARE(fx.stored(2, QStringLiteral("密码")), before);
         QVERIFY(fx.users->changePassword(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"),
                                          QStringLiteral("x' WHERE 1=1 --")));
@@ -294,6 +299,32 @@ private Q_SLOTS:
                                                    QStringLiteral("x' WHERE 1=1 --"), QStringLiteral("mgmt")));
         QVERIFY(fx.users->authorise(1, QStringLiteral("mgmt")).value());
         QVERIFY(!fx.users->authorise(2, QStringLiteral("mgmt")).value());
+    }
+
+    // A database that fails is not a wrong password: the windows say so
+    // differently and the login guard does not count it.
+    void databaseFailureIsToldApart()
+    {
+        UsersFixture fx(m_engine);
+        USWS_REQUIRE_USERS(fx);
+        fx.addUser(1, QStringLiteral("甲"), QStringLiteral("a-pw"));
+        QVERIFY(fx.db->execAffected(QStringLiteral("ALTER TABLE csdoctor RENAME TO csdoctor_gone")));
+        const Result<LoggedInUser, UserError> user =
+            fx.users->login(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"));
+        QVERIFY(!user);
+        QCOMPARE(user.errorKind(), UserError::Database);
+        QCOMPARE(fx.users->verify(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("x")).errorKind(),
+                 UserError::Database);
+        QCOMPARE(fx.users
+                     ->changePassword(QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a-pw"),
+                                      QStringLiteral("new"))
+                     .errorKind(),
+                 UserError::Database);
+        QCOMPARE(
+            fx.users
+                ->registerUser({QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("p"), QStringLiteral("p")})
+                .errorKind(),
+            UserError::Database);
     }
 
     void registration_data()
@@ -355,7 +386,7 @@ private Q_SLOTS:
         UsersFixture fx(m_engine);
         USWS_REQUIRE_USERS(fx);
         fx.addUser(1, QStringLiteral("甲"), QStringLiteral("a-pw"), allRights());
-        const Status s = fx.users->registerUser({staff, name, pw, pw2});
+        const UserStatus s = fx.users->registerUser({staff, name, pw, pw2});
         const int rows = fx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM csdoctor")).value().toInt();
         if (!message.isEmpty()) {
             QCOMPARE(s.error(), message);
@@ -368,7 +399,7 @@ private Q_SLOTS:
         // Not listed, no role, no rights; the password works.
         const Result<QList<UserListEntry>> list = fx.users->loginList();
         QCOMPARE(list.value().size(), 1);
-        const Result<LoggedInUser> user = fx.users->login(QStringLiteral("77"), name, pw);
+        const Result<LoggedInUser, UserError> user = fx.users->login(QStringLiteral("77"), name, pw);
         QVERIFY2(user, qPrintable(user.error()));
         for (Right r : allRights())
             QVERIFY2(!user.value().has(r), qPrintable(rightColumn(r)));

@@ -389,14 +389,14 @@ void ReportRichEdit::insertFromMimeData(const QMimeData *source)
             continue;
         QTextDocument pasted;
         pasted.setDefaultFont(document()->defaultFont());
-        const Status read = RtfCodec::read(source->data(type), &pasted);
+        const RtfCodec::ReadStatus read = RtfCodec::read(source->data(type), &pasted);
         if (read.ok()) {
             textCursor().insertFragment(QTextDocumentFragment(&pasted));
             copyImageResources(pasted, *document());
             ensureCursorVisible();
             return;
         }
-        if (read.error() == RtfCodec::tooLargeText() || read.error() == RtfCodec::tooComplexText()) {
+        if (read.errorKind() != RtfCodec::ReadError::NotRtf) {
             Q_EMIT inputRefused(read.error());
             return;
         }

@@ -248,10 +248,17 @@ void GstCaptureBackend::doToggleFullScreen()
     setFullScreen(!isFullScreen());
 }
 
-Result<quint64> GstCaptureBackend::doGrabStill(const QString &bitmapPath)
+Status GstCaptureBackend::frameGrabReady() const
 {
     if (!m_pipeline || m_failed)
-        return Result<quint64>::failure(QStringLiteral("视频预览没有运行"));
+        return Status::failure(QStringLiteral("视频预览没有运行"));
+    return {};
+}
+
+Result<quint64> GstCaptureBackend::doGrabStill(const QString &bitmapPath)
+{
+    if (const Status ready = frameGrabReady(); !ready)
+        return Result<quint64>::failure(ready.error());
     const quint64 requested = frameStore()->latestSequence();
     const std::optional<CapturedFrame> frame = frameStore()->waitForNewer(requested, m_grabTimeoutMs);
     if (!frame)

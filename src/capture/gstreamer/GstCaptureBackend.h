@@ -39,6 +39,10 @@ public:
     // Initialises GStreamer once per process; false with a reason when it cannot.
     static bool ensureInitialised(QString *error);
 
+    bool stillsFromFrameStore() const override { return true; }
+    Status frameGrabReady() const override;
+    int frameGrabTimeoutMs() const override { return m_grabTimeoutMs; }
+
 protected:
     void doStartPreview() override;
     void doToggleFullScreen() override;

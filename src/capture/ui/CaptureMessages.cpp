@@ -1,28 +1,19 @@
 #include "CaptureMessages.h"
 
 #include "capture/CaptureBackend.h"
+#include "shell/UserPrompt.h"
 
 namespace usws {
 
-QMessageBox::Icon messageBoxIcon(CaptureMessageIcon icon)
+void showCaptureMessagesThrough(CaptureBackend *backend, UserPrompt &prompt, QObject *context)
 {
-    switch (icon) {
-    case CaptureMessageIcon::Information:
-        return QMessageBox::Information;
-    case CaptureMessageIcon::Warning:
-        return QMessageBox::Warning;
-    case CaptureMessageIcon::Critical:
-        return QMessageBox::Critical;
-    }
-    return QMessageBox::NoIcon;
-}
-
-void showCaptureMessagesOn(CaptureBackend *backend, QWidget *parent)
-{
-    QObject::connect(backend, &CaptureBackend::userMessage, parent,
-                     [parent](const QString &text, const QString &caption, CaptureMessageIcon icon) {
-                         QMessageBox box(messageBoxIcon(icon), caption, text, QMessageBox::Ok, parent);
-                         box.exec();
+    UserPrompt *p = &prompt;
+    QObject::connect(backend, &CaptureBackend::userMessage, context,
+                     [p](const QString &text, const QString &caption, CaptureMessageIcon icon) {
+                         if (icon == CaptureMessageIcon::Information)
+                             p->inform(caption, text);
+                         else
+                             p->warn(caption, text);
                      });
 }
 

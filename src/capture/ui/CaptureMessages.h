@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QMessageBox>
+class QObject;
 
 namespace usws {
 
 class CaptureBackend;
-enum class CaptureMessageIcon;
+class UserPrompt;
 
-QMessageBox::Icon messageBoxIcon(CaptureMessageIcon icon);
-
-// Shows the back-end's messages (the vendor libraries' failure texts) as
-// modal message boxes on `parent`.
-void showCaptureMessagesOn(CaptureBackend *backend, QWidget *parent);
+// Shows the back-end's messages (the vendor libraries' failure texts)
+// through the shell's prompt, so that an unattended run never waits on a box.
+// Information goes out as information, everything else as a warning.
+void showCaptureMessagesThrough(CaptureBackend *backend, UserPrompt &prompt, QObject *context);
 
 } // namespace usws

@@ -3,6 +3,8 @@
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureSettings.h"
 #include "core/AppLog.h"
+#include "shell/UserPrompt.h"
+#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,16 +33,6 @@ QAction *addEntry(QMenu *menu, const QString &caption, const char *objectName)
 }
 
 } // namespace
-
-QString VideoPanelMenu::noRightMessage()
-{
-    return QStringLiteral("    您没有权限来执行此操作！");
-}
-
-QString VideoPanelMenu::noRightCaption()
-{
-    return QStringLiteral("权限管理");
-}
 
 QString VideoPanelMenu::kindChangedMessage()
 {
@@ -107,11 +99,14 @@ void VideoPanelMenu::updateEntries()
     }
 }
 
-bool VideoPanelMenu::checkRight()
+bool VideoPanelMenu::mayChangeSettings(const QString &command)
 {
-    if (m_hooks.hasRight && m_hooks.hasRight(QStringLiteral("B_SysSetup")))
+    const LoggedInUser *user = m_hooks.user ? m_hooks.user() : nullptr;
+    if (user && checkRight(*user, Right::SysSetup, command))
         return true;
-    message(noRightMessage(), noRightCaption(), QMessageBox::Information);
+    if (!user)
+        appLog(noRightCaption(), QStringLiteral("没有登录用户: %1").arg(command));
+    inform(noRightCaption(), noRightText());
     return false;
 }
 
@@ -120,20 +115,20 @@ void VideoPanelMenu::chooseKind(int entry)
     const int kind = kindEntries[entry].kind;
     // The running back-end is never changed: the tick stays on it.
     updateEntries();
-    if (kind < 0 || !checkRight())
+    if (kind < 0 || !mayChangeSettings(kindChangedCaption()))
         return;
     if (!m_params) {
-        message(QStringLiteral("设置无法保存"), kindChangedCaption(), QMessageBox::Warning);
+        warn(kindChangedCaption(), QStringLiteral("设置无法保存"));
         return;
     }
     const Status saved = writeCaptureKindForNextStart(*m_params, CaptureKind(kind));
     if (!saved) {
         appLog(QStringLiteral("切换视频采集卡"), saved.error());
-        message(QStringLiteral("设置无法保存: %1").arg(saved.error()), kindChangedCaption(), QMessageBox::Warning);
+        warn(kindChangedCaption(), QStringLiteral("设置无法保存: %1").arg(saved.error()));
         return;
     }
     appLog(QStringLiteral("切换视频采集卡"), QStringLiteral("下次启动使用 %1").arg(kind));
-    message(kindChangedMessage(), kindChangedCaption(), QMessageBox::Warning);
+    warn(kindChangedCaption(), kindChangedMessage());
 }
 
 void VideoPanelMenu::toggleFreeze()
@@ -151,7 +146,7 @@ void VideoPanelMenu::toggleFreeze()
 
 void VideoPanelMenu::openSettings()
 {
-    if (!checkRight())
+    if (!mayChangeSettings(QStringLiteral("视频设置")))
         return;
     if (m_backend->hasLibrarySettingsDialog()) {
         m_backend->showLibrarySettingsDialog();
@@ -161,14 +156,20 @@ void VideoPanelMenu::openSettings()
         m_hooks.showSettingsDialog(m_backend->kind());
 }
 
-void VideoPanelMenu::message(const QString &text, const QString &caption, QMessageBox::Icon icon)
+void VideoPanelMenu::inform(const QString &caption, const QString &text)
 {
-    if (m_hooks.showMessage) {
-        m_hooks.showMessage(text, caption, icon);
-        return;
-    }
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, m_parentWidget);
-    box.exec();
+    if (m_hooks.prompt)
+        m_hooks.prompt->inform(caption, text);
+    else
+        appLog(caption, text);
+}
+
+void VideoPanelMenu::warn(const QString &caption, const QString &text)
+{
+    if (m_hooks.prompt)
+        m_hooks.prompt->warn(caption, text);
+    else
+        appLog(caption, text);
 }
 
 } // namespace usws

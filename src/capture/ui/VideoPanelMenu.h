@@ -2,7 +2,6 @@
 
 #include "capture/CaptureKind.h"
 
-#include <QMessageBox>
 #include <QObject>
 
 #include <array>
@@ -15,16 +14,20 @@ namespace usws {
 
 class CaptureBackend;
 class ConfigStore;
+struct LoggedInUser;
+class UserPrompt;
 
 // What the video panel menu needs from the rest of the program.
 struct VideoPanelMenuHooks
 {
-    // Does the logged-in user hold this right ("B_SysSetup")? Unset: refused.
-    std::function<bool(const QString &right)> hasRight;
+    // The logged-in user, asked at each click of a guarded entry ("视频设置"
+    // and the back-end entries need the system-settings right). Unset or
+    // null: refused.
+    std::function<const LoggedInUser *()> user;
     // Opens the card settings dialog of a kind (the settings windows provide it).
     std::function<void(CaptureKind kind)> showSettingsDialog;
-    // Shows a message box; unset: a modal QMessageBox on the menu's parent.
-    std::function<void(const QString &text, const QString &caption, QMessageBox::Icon icon)> showMessage;
+    // Where the menu's messages go (the shell's prompt); unset: logged only.
+    UserPrompt *prompt = nullptr;
     // Edition flags of the seven back-end entries, in menu order.
     std::array<bool, 7> entryEnabled{true, true, true, true, true, true, true};
 };
@@ -54,15 +57,14 @@ public:
     // Brings the entries' enabled and ticked states up to date (run when the menu opens).
     void updateEntries();
 
-    static QString noRightMessage();
-    static QString noRightCaption();
     static QString kindChangedMessage();
     static QString kindChangedCaption();
 
 private:
-    bool checkRight();
+    bool mayChangeSettings(const QString &command);
     void chooseKind(int entry);
-    void message(const QString &text, const QString &caption, QMessageBox::Icon icon);
+    void inform(const QString &caption, const QString &text);
+    void warn(const QString &caption, const QString &text);
 
     CaptureBackend *m_backend;
     ConfigStore *m_params;

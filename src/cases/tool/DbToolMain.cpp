@@ -10,6 +10,7 @@
 #include "cases/DemoSeed.h"
 #include "cases/LinkFile.h"
 #include "cases/Migrations.h"
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
@@ -53,13 +54,7 @@ int main(int argc, char *argv[])
     const Status loaded = params.loadFromFile(station.configFile());
     if (!loaded)
         return fail(loaded.error());
-    QString linkName = params.readString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"), {});
-    linkName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString linkPath = QFileInfo(linkName).isAbsolute() ? linkName : station.file(linkName);
-    const Result<LinkFile> link = LinkFile::read(linkPath);
-    if (!link)
-        return fail(link.error());
-    Result<std::unique_ptr<Database>> db = Database::open(link.value(), station.root(), QStringLiteral("dbtool"));
+    Result<std::unique_ptr<Database>> db = StationDatabase::openMainForTool(params, station, QStringLiteral("dbtool"));
     if (!db)
         return fail(db.error());
     Database &d = *db.value();

@@ -107,11 +107,11 @@ void CaseFormModule::onCreate(WorkstationShell &shell)
     m_shell = &shell;
     RightPanel *right = shell.rightPanel();
     m_page = new CaseFormPage;
-    if (QWidget *host = right->page(QStringLiteral("病人资料")))
+    if (QWidget *host = right->page(RightPanel::Page::PatientForm))
         host->layout()->addWidget(m_page);
     m_todayList = new TodayListPage;
 
-    if (QWidget *host = right->page(QStringLiteral("当日列表")))
+    if (QWidget *host = right->page(RightPanel::Page::TodayList))
         host->layout()->addWidget(m_todayList);
     m_page->setDoctorRights(m_user.has(Right::ChangeJianChaDocNameOnEditEditReport),
                             m_user.has(Right::ChangeSheHeDocNameOnEditEditReport));
@@ -661,7 +661,7 @@ void CaseFormModule::showOpened(const OpenedCase &opened)
     m_shell->enableCasePages();
     m_shell->context().caseTouchedSinceStart = true;
     updateCaption();
-    if (QWidget *page = m_shell->rightPanel()->page(QStringLiteral("病人资料")))
+    if (QWidget *page = m_shell->rightPanel()->page(RightPanel::Page::PatientForm))
         m_shell->rightPanel()->pages()->setCurrentWidget(page);
     applyAutoSaveTimer();
     session->refreshRoomCases();

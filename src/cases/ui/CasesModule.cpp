@@ -240,14 +240,14 @@ bool CasesModule::newCase(NewCaseKind kind)
         const QString shownNumber = m_session->rule().AutoIncrement ? out.csid : QStringLiteral("0");
         mf.setCaption(captionFor(ctx.branding.mainFormCaption, out.name, shownNumber, kNewCaseSex, kNewCaseAge));
         appLog(QStringLiteral("新建病例"), caption + QLatin1Char(' ') + out.csid);
-        if (QWidget *page = mf.rightPanel()->page(QStringLiteral("病人资料")))
+        if (QWidget *page = mf.rightPanel()->page(RightPanel::Page::PatientForm))
             mf.rightPanel()->pages()->setCurrentWidget(page);
         if (kind == NewCaseKind::WriteOnly && m_form.save) {
             const Status saved = m_form.save();
             if (!saved)
                 appLog(QStringLiteral("病例保存"), saved.error());
         }
-    } else if (QWidget *page = mf.rightPanel()->page(QStringLiteral("当日列表"))) {
+    } else if (QWidget *page = mf.rightPanel()->page(RightPanel::Page::TodayList)) {
         mf.rightPanel()->pages()->setCurrentWidget(page);
     }
     redrawStrip();

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 namespace usws {
 
@@ -81,21 +82,74 @@ void PreviewPageView::paintEvent(QPaintEvent *event)
         painter.translate(r.topLeft());
         painter.setClipRect(QRectF(QPointF(), r.size()));
         ReportPainter::paintPage(painter, m_report.pages.at(i), dpi);
+        if (i == m_highlightPage && !m_highlight.isNull()) {
+            const double k = unitScale();
+            const QRectF box(m_highlight.topLeft() * k, m_highlight.size() * k);
+            painter.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box.adjusted(-2, -2, 2, 2));
+        }
         painter.restore();
     }
 }
 
-void PreviewPageView::mouseDoubleClickEvent(QMouseEvent *event)
+double PreviewPageView::unitScale() const
 {
-    const QPointF at = event->position();
+    return m_zoom * logicalDpiX() / ReportUnits::PerInch;
+}
+
+int PreviewPageView::pageAt(QPointF widgetPos, QPointF *unitPos) const
+{
     for (int i = 0; i < m_report.pages.size(); ++i) {
         const QRectF r = pageRect(i);
-        if (r.contains(at)) {
-            const double k = m_zoom * logicalDpiX() / ReportUnits::PerInch;
-            Q_EMIT pageDoubleClicked(i, (at - r.topLeft()) / k);
-            return;
+        if (r.contains(widgetPos)) {
+            if (unitPos)
+                *unitPos = (widgetPos - r.topLeft()) / unitScale();
+            return i;
         }
     }
+    return -1;
+}
+
+void PreviewPageView::setHighlight(int page, const QRectF &unitRect)
+{
+    m_highlightPage = unitRect.isNull() ? -1 : page;
+    m_highlight = unitRect;
+    update();
+}
+
+void PreviewPageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPointF unit;
+    const int page = pageAt(event->position(), &unit);
+    if (page >= 0)
+        Q_EMIT pageDoubleClicked(page, unit);
+}
+
+void PreviewPageView::mousePressEvent(QMouseEvent *event)
+{
+    QPointF unit;
+    m_pressedPage = event->button() == Qt::LeftButton ? pageAt(event->position(), &unit) : -1;
+    if (m_pressedPage >= 0)
+        Q_EMIT pagePressed(m_pressedPage, unit);
+    QWidget::mousePressEvent(event);
+}
+
+void PreviewPageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressedPage >= 0 && (event->buttons() & Qt::LeftButton))
+        Q_EMIT pageDragged(m_pressedPage, (event->position() - pageRect(m_pressedPage).topLeft()) / unitScale());
+    QWidget::mouseMoveEvent(event);
+}
+
+void PreviewPageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressedPage >= 0 && event->button() == Qt::LeftButton) {
+        const int page = m_pressedPage;
+        m_pressedPage = -1;
+        Q_EMIT pageReleased(page, (event->position() - pageRect(page).topLeft()) / unitScale());
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace usws

@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "output/OutputSettings.h"
 #include "output/ReportFormatStore.h"
+#include "output/designer/ui/ReportDesignerWindow.h"
 #include "shell/UserPrompt.h"
 
 #include <QCheckBox>
@@ -45,9 +46,8 @@ ReportFormatWindow::ReportFormatWindow(const QString &formatFolder, ConfigStore 
         return b;
     };
     QPushButton *edit = button(QStringLiteral("修改报告单"));
-    // The template editor has its own work; until it exists the button says so.
-    edit->setEnabled(false);
-    edit->setToolTip(QStringLiteral("报告单设计器尚未提供"));
+    edit->setEnabled(mayEditTemplates);
+    connect(edit, &QPushButton::clicked, this, &ReportFormatWindow::openDesigner);
     QPushButton *setDefault = button(QStringLiteral("设为默认的报告格式"));
     setDefault->setEnabled(mayEditTemplates);
     connect(setDefault, &QPushButton::clicked, this, &ReportFormatWindow::setDefaultFromSelection);
@@ -121,6 +121,18 @@ void ReportFormatWindow::fillList()
     if (!found.isEmpty())
         m_list->setCurrentItem(found.first());
     m_default->setText(QStringLiteral("默认的报告格式:") + listed);
+}
+
+ReportDesignerWindow *ReportFormatWindow::openDesigner()
+{
+    QListWidgetItem *item = m_list->currentItem();
+    auto *designer = ReportDesignerWindow::edit(this, m_folder, item ? item->text() : QString(), m_params, m_prompt);
+    if (designer) {
+        designer->setCaseLookup(findCase);
+        // A template saved under a new name joins the list.
+        connect(designer, &QDialog::finished, this, [this] { fillList(); });
+    }
+    return designer;
 }
 
 void ReportFormatWindow::setDefaultFromSelection()

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QDialog>
+#include <QVariantMap>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -11,6 +16,7 @@ class QPushButton;
 namespace usws {
 
 class ConfigStore;
+class ReportDesignerWindow;
 class UserPrompt;
 
 // "修改报告单格式": the templates of the report format folder, the default
@@ -28,9 +34,15 @@ public:
     QCheckBox *tick(const QString &caption) const;
     QLabel *defaultLabel() const { return m_default; }
 
+    // "修改报告单": the designer on the selected template, window-modal.
+    ReportDesignerWindow *openDesigner();
     void setDefaultFromSelection();
     void restoreShipped();
     void saveForcedFont();
+
+    // Reads a case row by its examination number, so that the designer can
+    // preview a real case; unset, it previews sample data only.
+    std::function<Result<QVariantMap>(const QString &csid)> findCase;
 
 Q_SIGNALS:
     // A new default format: the main window's format box follows it.

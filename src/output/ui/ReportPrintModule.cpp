@@ -88,6 +88,12 @@ ReportFormatWindow *ReportPrintModule::openFormatWindow()
         if (m_formatBox)
             m_formatBox->setCurrentText(name);
     });
+    window->findCase = [this](const QString &csid) -> Result<QVariantMap> {
+        Database *db = m_dm.mainconnect();
+        if (!db)
+            return Result<QVariantMap>::failure(ReportPrintJob::connectionLostText());
+        return PrintRecord::caseRowByNumber(*db, csid);
+    };
     m_formatWindow = window;
     window->open();
     return window;

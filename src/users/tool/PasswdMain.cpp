@@ -8,6 +8,7 @@
 #include "cases/Database.h"
 #include "cases/LinkFile.h"
 #include "cases/Migrations.h"
+#include "cases/StationDatabase.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
@@ -47,12 +48,7 @@ int main(int argc, char *argv[])
     const Status loaded = params.loadFromFile(station.configFile());
     if (!loaded)
         return fail(loaded.error());
-    QString linkName = params.readString(QStringLiteral("/config/DataBase"), QStringLiteral("MainDBLinkFile"), {});
-    linkName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const Result<LinkFile> link = LinkFile::read(QFileInfo(linkName).isAbsolute() ? linkName : station.file(linkName));
-    if (!link)
-        return fail(link.error());
-    Result<std::unique_ptr<Database>> db = Database::open(link.value(), station.root(), QStringLiteral("passwd"));
+    Result<std::unique_ptr<Database>> db = StationDatabase::openMainForTool(params, station, QStringLiteral("passwd"));
     if (!db)
         return fail(db.error());
     const Status migrated = Migrations::migrate(*db.value());
@@ -62,7 +58,8 @@ int main(int argc, char *argv[])
     if (password.isEmpty())
         return fail(QStringLiteral("empty password"));
     UserRepository users(*db.value());
-    const Status s = management ? users.setManagementPassword(*staff, password) : users.setPassword(*staff, password);
+    const UserStatus s =
+        management ? users.setManagementPassword(*staff, password) : users.setPassword(*staff, password);
     if (!s)
         return fail(s.error());
     return 0;

@@ -228,10 +228,9 @@ void LoginWindow::tryLogin()
                          QStringLiteral("登录失败次数过多，请%1秒后再试").arg(m_guard.secondsToWait(now)));
         return;
     }
-    const Result<LoggedInUser> user = m_users.login(m_staffBox->currentText(), name, m_password->text());
+    const Result<LoggedInUser, UserError> user = m_users.login(m_staffBox->currentText(), name, m_password->text());
     if (!user) {
-        const bool refused =
-            user.error() == UserRepository::wrongPasswordText() || user.error() == UserRepository::enterNameText();
+        const bool refused = user.errorKind() == UserError::WrongPassword || user.errorKind() == UserError::NameMissing;
         if (refused)
             m_guard.recordFailure(now);
         m_prompts.inform(this, kCaption, refused ? user.error() : QStringLiteral("连接失败!"));
@@ -252,8 +251,12 @@ void LoginWindow::changePassword()
         return;
     }
     const QString staff = m_staffBox->currentText();
-    const Status ok = m_users.verify(staff, name, m_password->text());
+    const UserStatus ok = m_users.verify(staff, name, m_password->text());
     if (!ok) {
+        if (ok.errorKind() == UserError::Database) {
+            m_prompts.inform(this, kCaption, QStringLiteral("连接失败!"));
+            return;
+        }
         appLog(QStringLiteral("登录"), QStringLiteral("修改密码: 密码错误 工号=%1").arg(staff.left(20)));
         m_prompts.inform(this, kCaption, UserRepository::changeNeedsLoginText());
         return;
@@ -264,7 +267,7 @@ void LoginWindow::changePassword()
         m_prompts.inform(this, kCaption, QStringLiteral("输入内容为空,请重新点修改密码"));
         return;
     }
-    const Status changed = m_users.changePassword(staff, name, m_password->text(), fresh);
+    const UserStatus changed = m_users.changePassword(staff, name, m_password->text(), fresh);
     if (!changed) {
         m_prompts.inform(this, kCaption, changed.error());
         return;
@@ -283,7 +286,7 @@ void LoginWindow::changePassword()
             return;
         }
     }
-    const Status set = m_users.changeManagementPassword(staff, name, fresh, management);
+    const UserStatus set = m_users.changeManagementPassword(staff, name, fresh, management);
     m_prompts.inform(this, kCaption, set ? QStringLiteral("管理密码设置成功!") : set.error());
 }
 

@@ -53,7 +53,7 @@ RegisterUserDialog::RegisterUserDialog(UserRepository &users, LoginPrompts &prom
 
 void RegisterUserDialog::registerClicked()
 {
-    const Status s = m_users.registerUser({m_staff->text(), m_name->text(), m_password->text(), m_repeat->text()});
+    const UserStatus s = m_users.registerUser({m_staff->text(), m_name->text(), m_password->text(), m_repeat->text()});
     m_prompts.inform(this, QStringLiteral("提示"), s ? UserRepository::registeredText() : s.error());
 }
 

@@ -98,13 +98,16 @@ void SwitchUserDialog::switchClicked()
                          QStringLiteral("登录失败次数过多，请%1秒后再试").arg(guard.secondsToWait(now)));
         return;
     }
-    const Status ok = m_users.verify(staffText, name, m_password->text());
+    const UserStatus ok = m_users.verify(staffText, name, m_password->text());
     if (!ok) {
+        // A database that does not answer is not a wrong guess.
+        if (ok.errorKind() == UserError::Database) {
+            m_prompts.inform(this, QStringLiteral("提示"), QStringLiteral("连接失败!"));
+            return;
+        }
         guard.recordFailure(now);
         appLog(QStringLiteral("切换用户"), QStringLiteral("密码错误 工号=%1").arg(staffText.left(20)));
-        m_prompts.inform(this, QStringLiteral("提示"),
-                         ok.error() == UserRepository::enterNameText() ? ok.error()
-                                                                       : UserRepository::wrongPasswordText());
+        m_prompts.inform(this, QStringLiteral("提示"), ok.error());
         return;
     }
     const int staff = *UserRepository::parseStaffNumber(staffText);

@@ -3,6 +3,7 @@
 // editors.
 
 #include "cases/DbTestSupport.h"
+#include "shell/RightPanel.h"
 #include "shell/support/FakeShell.h"
 
 #include "authoring/ReportText.h"
@@ -85,7 +86,7 @@ struct Station
         templates = t.get();
         shell->addModule(std::move(t));
         shell->resize(1200, 800);
-        shell->rightPanel()->pages()->setCurrentWidget(shell->rightPanel()->page(QStringLiteral("模板术语")));
+        shell->rightPanel()->pages()->setCurrentWidget(shell->rightPanel()->page(RightPanel::Page::Templates));
         shell->firstShow();
     }
 

@@ -1,4 +1,5 @@
 #include "NumberedFrames.h"
+#include "capture/CaptureBackendFactory.h"
 #include "capture/still/StillCaptureController.h"
 #include "capture/still/StillFiles.h"
 
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -91,6 +93,11 @@ private Q_SLOTS:
     void demonstrationFrameNeverFilesAnOldGrab_data();
     void demonstrationFrameNeverFilesAnOldGrab();
     void destroyedWhileEncodingFinishesTheStill();
+    void destroyedWhileWaitingForAFrame();
+    void windowIsNotHeldWhileTheFrameIsAwaited();
+    void settleDelayPerKindAndPath_data();
+    void settleDelayPerKindAndPath();
+    void okSeriesStripStillIsNotDelayed();
 };
 
 void TestStillCapture::initTestCase()
@@ -116,7 +123,10 @@ void TestStillCapture::storesNewestFrameCropped()
 
     FramePusher pusher(rig.appsrc, 4);
     QVERIFY(controller.trigger(rig.folder()).ok());
-    const int pushedAfterGrab = pusher.lastPushed();
+    // The grab runs on a worker: the still is the first frame pushed after
+    // the trigger returned at the latest.
+    // (Frames 1 to 3 were in before; the pusher may not have pushed yet.)
+    const int pushedAtTrigger = std::max(pusher.lastPushed(), 3);
     QTRY_COMPARE(stored.count() + failed.count(), 1);
     pusher.stop();
     QCOMPARE(failed.count(), 0);
@@ -126,14 +136,15 @@ void TestStillCapture::storesNewestFrameCropped()
     QImage jpeg(still.path, "JPEG");
     QCOMPARE(jpeg.size(), QSize(40, 60));
     const int number = frameNumberAt(jpeg, 5, 30);
-    // Never a frame from before the trigger, and not one pushed after the grab.
-    QVERIFY2(number >= 4 && number <= pushedAfterGrab, qPrintable(QString::number(number)));
+    // Never a frame from before the trigger, and not a later one than the next.
+    QVERIFY2(number >= 4 && number <= pushedAtTrigger + 1, qPrintable(QString::number(number)));
     QCOMPARE(qBlue(jpeg.pixel(35, 30)), 255);
     QCOMPARE(qRed(jpeg.pixel(35, 30)) > 240, true);
     QCOMPARE(still.thumbnail.size(), QSize(120, 90));
     QVERIFY(!controller.isBusy());
-    // The working bitmap stays for the crop windows.
-    QVERIFY(QFile::exists(controller.temporaryBitmapPath()));
+    // The working bitmap follows the JPEG, for the crop windows, with the same frame.
+    QTRY_VERIFY(QFile::exists(controller.temporaryBitmapPath()));
+    QTRY_COMPARE(frameNumberAt(QImage(controller.temporaryBitmapPath(), "BMP"), W / 2 - 20 + 5, 10 + 30), number);
 }
 
 void TestStillCapture::twoCapturesInOneSecondGiveTwoFiles()
@@ -278,5 +289,153 @@ void TestStillCapture::destroyedWhileEncodingFinishesTheStill()
     QCOMPARE(stored.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStillCapture)
+void TestStillCapture::destroyedWhileWaitingForAFrame()
+{
+    Rig rig;
+    rig.backend.setGrabTimeoutMs(10000);
+    QVERIFY(rig.start());
+    auto controller = std::make_unique<StillCaptureController>(rig.backend, rig.work.path());
+    controller->setSettleDelayOverride(0);
+    QSignalSpy stored(controller.get(), &StillCaptureController::stillStored);
+    QSignalSpy failed(controller.get(), &StillCaptureController::captureFailed);
+    QVERIFY(controller->trigger(rig.folder()).ok());
+    QTest::qWait(100);
+    // No frame comes: the worker gives up at once instead of holding the
+    // window's close for the whole time-out.
+    QElapsedTimer closing;
+    closing.start();
+    controller.reset();
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+    // A frame arriving afterwards is not filed.
+    pushNumberedFrame(rig.appsrc, W, H, 1);
+    QTest::qWait(200);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(rig.stills().isEmpty());
+    QCOMPARE(stored.count() + failed.count(), 0);
+}
+
+void TestStillCapture::windowIsNotHeldWhileTheFrameIsAwaited()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    pushNumberedFrame(rig.appsrc, W, H, 1);
+    QTRY_COMPARE(rig.backend.frameStore()->latestSequence(), quint64(1));
+    StillCaptureController controller(rig.backend, rig.work.path());
+    controller.setSettleDelayOverride(0);
+    QSignalSpy stored(&controller, &StillCaptureController::stillStored);
+    QSignalSpy failed(&controller, &StillCaptureController::captureFailed);
+
+    // The source is silent for 300 ms after the trigger; the trigger returns
+    // at once and the window's timers keep running meanwhile.
+    QElapsedTimer held;
+    held.start();
+    QVERIFY(controller.trigger(rig.folder()).ok());
+    QVERIFY2(held.elapsed() < 30, qPrintable(QString::number(held.elapsed())));
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    QTest::qWait(300);
+    QVERIFY(controller.isBusy());
+    QCOMPARE(stored.count() + failed.count(), 0);
+    QVERIFY(ticks >= 10);
+    pushNumberedFrame(rig.appsrc, W, H, 2);
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    // The first frame after the trigger, not the one before it.
+    const StoredStill still = stored.first().first().value<StoredStill>();
+    QCOMPARE(still.sequence, quint64(2));
+    QCOMPARE(frameNumberAt(QImage(still.path, "JPEG"), 5, H / 2), 2);
+    QVERIFY(still.grabMs >= 250);
+    QVERIFY(still.committedNs > 0);
+}
+
+void TestStillCapture::settleDelayPerKindAndPath_data()
+{
+    QTest::addColumn<CaptureKind>("kind");
+    QTest::addColumn<StillStorePath>("path");
+    QTest::addColumn<int>("waitMs");
+    // "ds_iCapDelay" is 800 and the sdk3000 "CapDelay" 300 in every row.
+    struct Row
+    {
+        StillStorePath path;
+        const char *name;
+        int vt220, ok, sdk, dshow, hd, vt133;
+    };
+    const Row rows[] = {
+        {StillStorePath::Strip, "strip", 800, 0, 300, 800, 800, 800},
+        {StillStorePath::OtherCase, "other case", 800, 800, 300, 800, 0, 0},
+        {StillStorePath::Background, "background", 0, 0, 300, 800, 0, 0},
+        {StillStorePath::Buffer, "buffer", 0, 0, 300, 800, 0, 0},
+    };
+    for (const Row &r : rows) {
+        const std::pair<CaptureKind, int> kinds[] = {
+            {CaptureKind::Vt220, r.vt220}, {CaptureKind::OkSeries, r.ok},
+            {CaptureKind::Sdk3000, r.sdk}, {CaptureKind::DirectShowGrabber, r.dshow},
+            {CaptureKind::HdRgb, r.hd},    {CaptureKind::Vt133, r.vt133}};
+        for (const auto &[kind, ms] : kinds)
+            QTest::addRow("%s, kind %d", r.name, int(kind)) << kind << r.path << ms;
+    }
+}
+
+void TestStillCapture::settleDelayPerKindAndPath()
+{
+    QFETCH(CaptureKind, kind);
+    QFETCH(StillStorePath, path);
+    QFETCH(int, waitMs);
+    QTemporaryDir work;
+    CaptureSettings settings;
+    settings.simulateSetting = true;
+    settings.capDelayMs = 800;
+    settings.sdkCapDelayMs = 300;
+    const std::unique_ptr<CaptureBackend> backend = createCaptureBackend(kind, settings, work.path());
+    QVERIFY(backend);
+    QCOMPARE(backend->kind(), kind);
+    StillCaptureController controller(*backend, work.path());
+    QCOMPARE(controller.settleDelayMs(path), waitMs);
+}
+
+void TestStillCapture::okSeriesStripStillIsNotDelayed()
+{
+    // <VideoCard type="1" simulate="True"/> with <video ds_iCapDelay="800"/>:
+    // a still for the strip is on disk well before the delay, one for another
+    // case only after it.
+    QTemporaryDir work;
+    QTemporaryDir cases;
+    CaptureSettings settings;
+    settings.simulateSetting = true;
+    settings.capDelayMs = 800;
+    const std::unique_ptr<CaptureBackend> backend = createCaptureBackend(CaptureKind::OkSeries, settings, work.path());
+    backend->openDevice();
+    backend->startPreview();
+    QCOMPARE(backend->panelState(), VideoPanelState::LiveVideo);
+    StillCaptureController controller(*backend, work.path());
+    QSignalSpy stored(&controller, &StillCaptureController::stillStored);
+    QSignalSpy failed(&controller, &StillCaptureController::captureFailed);
+
+    const QString stripFolder = cases.filePath(QStringLiteral("strip"));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(controller.trigger(stripFolder, StillStorePath::Strip).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(stored.count() + failed.count(), 1, 5000);
+    QCOMPARE(failed.count(), 0);
+    const qint64 stripMs = t.elapsed();
+    QVERIFY2(stripMs < 400, qPrintable(QString::number(stripMs)));
+    QCOMPARE(stillsInFolder(stripFolder).size(), 1);
+
+    const QString otherFolder = cases.filePath(QStringLiteral("other"));
+    t.restart();
+    QVERIFY(controller.trigger(otherFolder, StillStorePath::OtherCase).ok());
+    QTest::qWait(600);
+    QVERIFY(stillsInFolder(otherFolder).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(stored.count() + failed.count(), 2, 5000);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY2(t.elapsed() >= 800, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(stillsInFolder(otherFolder).size(), 1);
+    backend->closeDevice();
+}
+
+// A GUI application: the vendor simulators draw their frames with fonts.
+QTEST_MAIN(TestStillCapture)
 #include "tst_still_capture.moc"

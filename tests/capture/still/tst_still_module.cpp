@@ -1,5 +1,4 @@
-#include "NumberedFrames.h"
-#include "cases/DbTestSupport.h"
+#include "StillStation.h"
 
 #include "capture/still/StillFiles.h"
 #include "capture/still/ui/CapturedStrip.h"
@@ -37,137 +36,7 @@ namespace {
 
 constexpr int W = 160;
 constexpr int H = 120;
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList warnings;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &text) override { warnings << text; }
-    void warn(const QString &, const QString &text) override { warnings << text; }
-};
-
-struct QuietPrompts final : CasePrompts
-{
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::No; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
-
-// A station on SQLite with a live appsrc video source, the cases module and
-// the still-capture module, joined to a small fake shell instead of the main
-// window.
-struct Station
-{
-    explicit Station(int capCount = 40, const QString &extraConfig = {}, bool withDevice = true)
-        : database(Engine::SQLite, dir.path())
-        , backend(appsrcSettings(W, H))
-    {
-        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
-        const QString imageRoot = dir.filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
-                                    QStringLiteral("灰写.bmp")})
-            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
-                        dir.filePath(QStringLiteral("resource/") + name));
-        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(dir.filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/><Capture capcont=\"%2\"/>"
-                               "<ImageCut left=\"40\" top=\"20\" width=\"80\" height=\"60\"/>%3</config>\n")
-                    .arg(imageRoot)
-                    .arg(capCount)
-                    .arg(extraConfig)
-                    .toUtf8());
-        f.close();
-        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(dir.path());
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
-        user.UserName = QStringLiteral("李医生");
-        for (Right r : allRights())
-            user.set(r, true);
-        context.userName = user.UserName;
-        shell = std::make_unique<testing::FakeShell>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(0);
-        shell->addModule(std::move(c));
-        auto s = withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
-                            : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
-        still = s.get();
-        shell->addModule(std::move(s));
-        if (still->controller())
-            still->controller()->setSettleDelayOverride(0);
-    }
-    ~Station()
-    {
-        stopFrames();
-        if (appsrc)
-            gst_object_unref(appsrc);
-        backend.closeDevice();
-    }
-
-    bool startVideo()
-    {
-        backend.openDevice();
-        backend.startPreview();
-        appsrc = backend.element(QStringLiteral("inject"));
-        if (!appsrc)
-            return false;
-        pusher = std::thread([this] {
-            int n = 1;
-            while (!stop) {
-                pushNumberedFrame(appsrc, W, H, n++);
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            }
-        });
-        return true;
-    }
-    void stopFrames()
-    {
-        stop = true;
-        if (pusher.joinable())
-            pusher.join();
-    }
-    bool showAndWaitForFirstCase()
-    {
-        shell->firstShow();
-        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
-    CapturedStrip *strip() { return still->strip(); }
-    QAction *captureCommand() { return shell->command(QStringLiteral("前台采集")); }
-    bool captureAndWait()
-    {
-        const int before = strip()->count();
-        const int warned = int(prompt.warnings.size());
-        captureCommand()->trigger();
-        return QTest::qWaitFor([&] { return strip()->count() > before || prompt.warnings.size() > warned; }, 5000) &&
-               strip()->count() > before;
-    }
-
-    QTemporaryDir dir;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt;
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
-    GstCaptureBackend backend;
-    GstElement *appsrc = nullptr;
-    std::atomic_bool stop{false};
-    std::thread pusher;
-    std::unique_ptr<testing::FakeShell> shell;
-    CasesModule *cases = nullptr;
-    StillCaptureModule *still = nullptr;
-};
+using Station = StillStation;
 
 } // namespace
 
@@ -201,16 +70,45 @@ private Q_SLOTS:
         // Cropped as configured.
         QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
         // The strip sits on the tab "已采图像".
-        QVERIFY(st.shell->rightPanel()->page(QStringLiteral("已采图像"))->isAncestorOf(st.strip()));
+        QVERIFY(st.shell->rightPanel()->page(RightPanel::Page::CapturedImages)->isAncestorOf(st.strip()));
         QCOMPARE(st.strip()->thumbnail(2)->toolTip(), QStringLiteral("第 3 幅,未打印"));
         // For a look at the window: USWS_SCREENSHOT_DIR=<folder>.
         const QString shots = qEnvironmentVariable("USWS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QWidget *page = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
+            QWidget *page = st.shell->rightPanel()->page(RightPanel::Page::CapturedImages);
             st.shell->rightPanel()->pages()->setCurrentWidget(page);
             QTest::qWait(200);
             st.shell->grab().save(QDir(shots).filePath(QStringLiteral("still_capture_three.png")));
         }
+    }
+
+    void withoutLiveVideoTheTemplatesDemonstrationFrameIsStored()
+    {
+        // A fresh station with no live video: the template's demonstration
+        // frame is filed, cut to the capture rectangle.
+        Station st;
+        QVERIFY(st.showAndWaitForFirstCase());
+        const QImage demo(st.dir.filePath(QStringLiteral("demptemp.bmp")), "BMP");
+        QCOMPARE(demo.size(), QSize(768, 576));
+        QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
+        const QStringList files = stillsInFolder(st.caseFolder());
+        QCOMPARE(files.size(), 1);
+        const QImage still(files.first(), "JPEG");
+        QCOMPARE(still.size(), QSize(80, 60));
+        // The rectangle (40, 20, 80, 60) of the frame, JPEG aside.
+        const QImage expected = demo.copy(40, 20, 80, 60).convertToFormat(QImage::Format_RGB32);
+        for (const QPoint p : {QPoint(5, 5), QPoint(40, 30), QPoint(75, 55)})
+            QVERIFY(qAbs(qGray(still.pixel(p)) - qGray(expected.pixel(p))) < 24);
+
+        // Marked for deletion, the thumbnail shows the template's marker, not a plain tile.
+        const QImage marker(st.dir.filePath(QStringLiteral("backimage/resyle.jpg")), "JPEG");
+        QVERIFY(!marker.isNull());
+        st.strip()->markDeleted(0);
+        const QImage shown = st.strip()->thumbnail(0)->pixmap().toImage();
+        const QImage scaled = marker.scaled(shown.size()).convertToFormat(shown.format());
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        QCOMPARE(shown.pixel(centre), scaled.pixel(centre));
+        QVERIFY(qRed(shown.pixel(centre)) > 2 * qGreen(shown.pixel(centre)));
     }
 
     void optionBringsTheStripToTheFront()
@@ -229,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(reread.readBool(QStringLiteral("/config/MainForm"), QStringLiteral("B_AfterCap_ts_capSshow"), false));
 
         QTabWidget *pages = st.shell->rightPanel()->pages();
-        QWidget *stripPage = st.shell->rightPanel()->page(QStringLiteral("已采图像"));
+        QWidget *stripPage = st.shell->rightPanel()->page(RightPanel::Page::CapturedImages);
         pages->setCurrentIndex(pages->indexOf(stripPage) == 0 ? 1 : 0);
         QVERIFY(st.captureAndWait());
         QCOMPARE(pages->currentWidget(), stripPage);

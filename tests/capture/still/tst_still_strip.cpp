@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void columns_data();
     void columns();
     void oneThumbnailPerPrintBox();
+    void scrolledToTheNewestAfterOpeningAndShowing_data();
+    void scrolledToTheNewestAfterOpeningAndShowing();
 };
 
 void TestStillStrip::rebuildsInCaptureOrder()
@@ -194,6 +198,53 @@ void TestStillStrip::oneThumbnailPerPrintBox()
     QVERIFY(strip.sendToPrintBox(0, 2));
     QCOMPARE(strip.thumbnail(1)->PrintCaption(), QStringLiteral("打印[1]"));
     QCOMPARE(strip.thumbnail(0)->PrintCaption(), QStringLiteral("打印[2]"));
+}
+
+void TestStillStrip::scrolledToTheNewestAfterOpeningAndShowing_data()
+{
+    QTest::addColumn<bool>("openedWhileHidden");
+    QTest::newRow("strip's tab in front") << false;
+    QTest::newRow("another tab in front") << true;
+}
+
+void TestStillStrip::scrolledToTheNewestAfterOpeningAndShowing()
+{
+    QFETCH(bool, openedWhileHidden);
+    QTemporaryDir dir;
+    for (int i = 0; i < 30; ++i)
+        writeStill(dir.path(), QStringLiteral("c10%1.jpg").arg(i, 4, 10, QLatin1Char('0')), Qt::darkCyan);
+
+    // The right-hand panel: the strip on "已采图像" beside another page.
+    QTabWidget tabs;
+    auto *strip = new CapturedStrip;
+    auto *other = new QWidget;
+    tabs.addTab(other, QStringLiteral("报告"));
+    tabs.addTab(strip, QStringLiteral("已采图像"));
+    tabs.resize(280, 400);
+    tabs.setCurrentWidget(openedWhileHidden ? other : static_cast<QWidget *>(strip));
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+
+    QCOMPARE(strip->reloadStrip(dir.path()), 30);
+    QScrollBar *bar = strip->verticalScrollBar();
+    if (openedWhileHidden) {
+        QTest::qWait(200);
+        tabs.setCurrentWidget(strip);
+    }
+    // 30 thumbnails in 2 columns are 15 rows of 92 px: far more than 400 px.
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    // The newest thumbnail is in view.
+    const QRect last = strip->thumbnail(29)->geometry().translated(0, -bar->value());
+    QVERIFY(strip->viewport()->rect().contains(last));
+
+    // The user scrolls up, looks at another page and comes back: at the end again.
+    bar->setValue(0);
+    tabs.setCurrentWidget(other);
+    QTest::qWait(50);
+    tabs.setCurrentWidget(strip);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->value() > 0);
 }
 
 QTEST_MAIN(TestStillStrip)

@@ -238,7 +238,20 @@ void CapturedStrip::relayout()
 
 void CapturedStrip::scrollToEndSoon()
 {
-    QTimer::singleShot(100, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+    QTimer::singleShot(100, this, [this] {
+        // Hidden (its tab is not in front), the range is stale until the
+        // pending resizes arrive with the showing; showEvent() scrolls then.
+        if (isVisible())
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
+}
+
+void CapturedStrip::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    relayout();
+    verticalScrollBar()->setValue(0);
+    scrollToEndSoon();
 }
 
 void CapturedStrip::pointAt(int slot)

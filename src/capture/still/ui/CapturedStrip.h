@@ -68,6 +68,7 @@ public:
     static int columnsFor(int width);
     void relayout();
     // Scrolls to the newest thumbnail 100 ms later, after the layout settled.
+    // A hidden strip has no scroll range yet: it scrolls when it is shown.
     void scrollToEndSoon();
 
     static QString fullText();
@@ -81,6 +82,9 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Its tab came to the front: laid out for the current width, from the
+    // top, then scrolled to the newest thumbnail.
+    void showEvent(QShowEvent *event) override;
 
 private:
     StripThumbnail *createThumb(int slot, const QString &path, const QImage &thumbnail);

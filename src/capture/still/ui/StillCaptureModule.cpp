@@ -65,7 +65,7 @@ void StillCaptureModule::onCreate(WorkstationShell &mainWindow)
                                                    StillKeys::DefaultCapCount));
     m_strip->setBufferFolder(ctx.station.file(QStringLiteral("houtaiCap")));
     m_strip->setDeletedMarker(QPixmap(ctx.station.file(QStringLiteral("backimage\\resyle.jpg"))));
-    if (QWidget *page = mainWindow.rightPanel()->page(QStringLiteral("已采图像"))) {
+    if (QWidget *page = mainWindow.rightPanel()->page(RightPanel::Page::CapturedImages)) {
         if (!page->layout())
             new QVBoxLayout(page);
         page->layout()->addWidget(m_strip);
@@ -211,7 +211,7 @@ void StillCaptureModule::captureIntoCase(qint64 caseId, const QString &folder)
     }
     if (heldByOther(caseId))
         return;
-    const Status started = m_controller->trigger(folder);
+    const Status started = m_controller->trigger(folder, StillStorePath::OtherCase);
     if (!started)
         warn(captureFailedText(started.error()));
 }
@@ -246,7 +246,7 @@ void StillCaptureModule::stored(const StoredStill &still)
         session->refreshRoomCases();
     if (m_shell->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
                                             QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
-        if (QWidget *page = m_shell->rightPanel()->page(QStringLiteral("已采图像")))
+        if (QWidget *page = m_shell->rightPanel()->page(RightPanel::Page::CapturedImages))
             m_shell->rightPanel()->pages()->setCurrentWidget(page);
     }
 }

@@ -47,7 +47,7 @@ void TriggersModule::onCreate(WorkstationShell &shell)
     gates.loggedIn = [this] { return m_armed; };
     gates.caseSetUpCount = [this] { return m_cases.session() ? m_cases.session()->CaseOpenCount : -1; };
     gates.casePagesEnabled = [this] {
-        QWidget *page = m_shell->rightPanel()->page(QStringLiteral("已采图像"));
+        QWidget *page = m_shell->rightPanel()->page(RightPanel::Page::CapturedImages);
         return page && page->isEnabled();
     };
     gates.captureEnabled = [this] {

@@ -1,0 +1,710 @@
+#include "CaseSearchWindow.h"
+
+#include "CaseResultModel.h"
+#include "cases/CaseFolderPaths.h"
+#include "cases/Database.h"
+#include "core/AppLog.h"
+#include "search/CaseFolderView.h"
+#include "search/CaseListWorkbook.h"
+#include "search/CaseRecordAdmin.h"
+#include "search/CaseSearchService.h"
+#include "shell/UserPrompt.h"
+#include "users/ui/RightsGate.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace usws {
+
+namespace {
+
+using Field = CaseSearchCriteria::Field;
+
+const QString kCaption = QStringLiteral("病案管理");
+const QString kAllRooms = QStringLiteral("所有站点");
+
+struct FieldBox
+{
+    Field field;
+    const char *caption;
+    QStringList choices; // a drop-down when not empty
+};
+
+QList<FieldBox> fieldBoxes()
+{
+    return {
+        {Field::PatientId, "PatientID", {}},
+        {Field::CaseNumber, "超 声 号:", {}},
+        {Field::Name, "姓    名:", {}},
+        {Field::Sex, "性    别:", {QStringLiteral("男"), QStringLiteral("女")}},
+        {Field::Department, "送检科室: ", {}},
+        {Field::Source,
+         "病人来源: ",
+         {QStringLiteral("门诊"), QStringLiteral("住院"), QStringLiteral("体检"), QStringLiteral("急诊")}},
+        {Field::Bed, "床    号: ", {}},
+        {Field::PatientNumber, "门/住 号: ", {}},
+        {Field::BirthPermit, "准生证号", {}},
+        {Field::CheckupNumber, "体检号", {}},
+        {Field::Address, "地   址", {}},
+        {Field::RequestDoctor, "申请医生: ", {}},
+        {Field::ExamDoctor, "检查医生: ", {}},
+        {Field::ReportDoctor, "报告医生: ", {}},
+        {Field::ConsultDoctor, "会诊医生: ", {}},
+        {Field::ExamPart, "检查部位", {}},
+        {Field::ClinicalDiagnosis, "临床诊断: (模糊查询)", {}},
+    };
+}
+
+QString editText(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    return {};
+}
+
+void setEditText(QWidget *w, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(text);
+}
+
+QPushButton *commandButton(const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setAccessibleName(caption);
+    b->setObjectName(caption);
+    return b;
+}
+
+} // namespace
+
+CaseSearchWindow::CaseSearchWindow(Ports ports, QWidget *parent)
+    : QDialog(parent)
+    , m_ports(std::move(ports))
+{
+    setWindowTitle(kCaption);
+    setObjectName(QStringLiteral("CaseSearchWindow"));
+    build();
+    if (!m_ports.criteriaFile.isEmpty()) {
+        QSettings stored(m_ports.criteriaFile, QSettings::IniFormat);
+        setCriteria(CaseSearchCriteria::load(stored));
+    }
+}
+
+CaseSearchWindow::~CaseSearchWindow() = default;
+
+void CaseSearchWindow::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(buildCriteria());
+    split->addWidget(buildResults());
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    auto *buttons = new QHBoxLayout;
+    const auto add = [&](const QString &caption, void (CaseSearchWindow::*slot)()) {
+        QPushButton *b = commandButton(caption, this);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    add(QStringLiteral("查询"), &CaseSearchWindow::runSearch)->setDefault(true);
+    add(QStringLiteral("打开"), &CaseSearchWindow::openSelected);
+    add(QStringLiteral("删除"), &CaseSearchWindow::deleteSelected);
+    add(QStringLiteral("导出到Excel"), &CaseSearchWindow::exportToExcel);
+    add(QStringLiteral("打印报表"), &CaseSearchWindow::printReport);
+    add(QStringLiteral("清除已保存条件"), &CaseSearchWindow::clearSavedCriteria);
+    QPushButton *batch = commandButton(QStringLiteral("批量导出"), this);
+    batch->setEnabled(false);
+    batch->setToolTip(QStringLiteral("此功能尚未提供"));
+    buttons->addWidget(batch);
+    buttons->addStretch();
+    QPushButton *back = commandButton(QStringLiteral("返回"), this);
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(back);
+    layout->addLayout(buttons);
+    resize(1280, 800);
+}
+
+QWidget *CaseSearchWindow::buildCriteria()
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *grid = new QGridLayout(box);
+    int row = 0;
+    const QList<FieldBox> boxes = fieldBoxes();
+    const auto addCheckRow = [&](QCheckBox *check, QWidget *edit) {
+        check->setAccessibleName(check->text().trimmed());
+        grid->addWidget(check, row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+    };
+    for (const FieldBox &fb : boxes) {
+        auto *check = new QCheckBox(QString::fromUtf8(fb.caption), box);
+        QWidget *edit = nullptr;
+        if (fb.choices.isEmpty()) {
+            edit = new QLineEdit(box);
+        } else {
+            auto *combo = new QComboBox(box);
+            combo->setEditable(true);
+            combo->addItems(fb.choices);
+            edit = combo;
+        }
+        edit->setAccessibleName(check->text().trimmed() + QStringLiteral("值"));
+        m_fieldChecks[int(fb.field)] = check;
+        m_fieldEdits[int(fb.field)] = edit;
+        addCheckRow(check, edit);
+        if (fb.field == Field::Sex) {
+            m_ageCheck = new QCheckBox(QStringLiteral("年    龄: "), box);
+            auto *ages = new QWidget(box);
+            auto *h = new QHBoxLayout(ages);
+            h->setContentsMargins(0, 0, 0, 0);
+            m_ageFrom = new QSpinBox(ages);
+            m_ageTo = new QSpinBox(ages);
+            for (QSpinBox *s : {m_ageFrom, m_ageTo})
+                s->setRange(0, 200);
+            m_ageUnit = new QComboBox(ages);
+            m_ageUnit->addItems({QStringLiteral("岁"), QStringLiteral("月"), QStringLiteral("天")});
+            h->addWidget(m_ageFrom);
+            h->addWidget(new QLabel(QStringLiteral("至"), ages));
+            h->addWidget(m_ageTo);
+            h->addWidget(m_ageUnit);
+            addCheckRow(m_ageCheck, ages);
+        }
+    }
+    m_conclusionCheck = new QCheckBox(QStringLiteral("诊断结论: (模糊查询)"), box);
+    m_conclusion = new QLineEdit(box);
+    m_conclusion->setPlaceholderText(QStringLiteral("多个词用空格分开"));
+    addCheckRow(m_conclusionCheck, m_conclusion);
+    m_scanCheck = new QCheckBox(QStringLiteral("申请单"), box);
+    m_scanState = new QComboBox(box);
+    m_scanState->addItems({QStringLiteral("已扫描"), QStringLiteral("未扫描")});
+    m_scanState->setAccessibleName(QStringLiteral("扫描状态"));
+    addCheckRow(m_scanCheck, m_scanState);
+    m_dateCheck = new QCheckBox(QStringLiteral("检查日期: "), box);
+    auto *dates = new QWidget(box);
+    auto *dh = new QHBoxLayout(dates);
+    dh->setContentsMargins(0, 0, 0, 0);
+    const QDate today = QDate::currentDate();
+    m_dateFrom = new QDateTimeEdit(QDateTime(today, QTime(0, 0)), dates);
+    m_dateTo = new QDateTimeEdit(QDateTime(today, QTime(23, 59, 59)), dates);
+    for (QDateTimeEdit *e : {m_dateFrom, m_dateTo}) {
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e->setCalendarPopup(true);
+    }
+    dh->addWidget(m_dateFrom);
+    dh->addWidget(m_dateTo);
+    addCheckRow(m_dateCheck, dates);
+    m_positivityCheck = new QCheckBox(QStringLiteral("阴/阳性: "), box);
+    m_positivity = new QComboBox(box);
+    m_positivity->addItems({QStringLiteral("阴性"), QStringLiteral("阳性")});
+    addCheckRow(m_positivityCheck, m_positivity);
+
+    m_station = new QComboBox(box);
+    m_station->setAccessibleName(QStringLiteral("请选择要查询的不同站点"));
+    m_station->setToolTip(QStringLiteral("请选择要查询的不同站点"));
+    m_station->addItem(kAllRooms);
+    for (const QString &r : m_ports.allowedRooms)
+        if (m_station->findText(r) < 0)
+            m_station->addItem(r);
+    if (!m_ports.room.isEmpty() && m_station->findText(m_ports.room) < 0)
+        m_station->addItem(m_ports.room);
+    m_station->setCurrentText(m_ports.room.isEmpty() ? kAllRooms : m_ports.room);
+    grid->addWidget(new QLabel(QStringLiteral("站点:"), box), row, 0);
+    grid->addWidget(m_station, row++, 1);
+
+    m_followUp = new QCheckBox(QStringLiteral("随访"), box);
+    m_followUp->setAccessibleName(m_followUp->text());
+    grid->addWidget(m_followUp, row++, 0);
+
+    auto *printedRow = new QWidget(box);
+    auto *ph = new QHBoxLayout(printedRow);
+    ph->setContentsMargins(0, 0, 0, 0);
+    m_printedCheck = new QCheckBox(QStringLiteral("打印状态"), printedRow);
+    m_printed = new QRadioButton(QStringLiteral("已打印"), printedRow);
+    m_unprinted = new QRadioButton(QStringLiteral("未打印"), printedRow);
+    m_printed->setChecked(true);
+    ph->addWidget(m_printedCheck);
+    ph->addWidget(m_printed);
+    ph->addWidget(m_unprinted);
+    grid->addWidget(printedRow, row++, 0, 1, 2);
+
+    auto *joinRow = new QWidget(box);
+    auto *jh = new QHBoxLayout(joinRow);
+    jh->setContentsMargins(0, 0, 0, 0);
+    auto *joins = new QButtonGroup(joinRow);
+    m_and = new QRadioButton(QStringLiteral("并且"), joinRow);
+    m_or = new QRadioButton(QStringLiteral("或者"), joinRow);
+    joins->addButton(m_and);
+    joins->addButton(m_or);
+    m_and->setChecked(true);
+    auto *orders = new QButtonGroup(joinRow);
+    m_asc = new QRadioButton(QStringLiteral("升序"), joinRow);
+    m_desc = new QRadioButton(QStringLiteral("降序"), joinRow);
+    orders->addButton(m_asc);
+    orders->addButton(m_desc);
+    m_asc->setChecked(true);
+    for (QRadioButton *b : {m_and, m_or, m_asc, m_desc}) {
+        b->setAccessibleName(b->text());
+        jh->addWidget(b);
+    }
+    grid->addWidget(joinRow, row++, 0, 1, 2);
+    grid->setRowStretch(row, 1);
+    return box;
+}
+
+QWidget *CaseSearchWindow::buildResults()
+{
+    auto *panel = new QWidget(this);
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_model = new CaseResultModel(this);
+    connect(m_model, &CaseResultModel::pageFailed, this, [this](const QString &error) {
+        appLog(kCaption, error);
+        m_ports.prompt->warn(kCaption, error);
+    });
+    m_grid = new QTableView(panel);
+    m_grid->setObjectName(QStringLiteral("CaseSearchGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &CaseSearchWindow::showContextMenu);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &CaseSearchWindow::showSelected);
+    connect(m_grid, &QTableView::doubleClicked, this, &CaseSearchWindow::openSelected);
+    v->addWidget(m_grid, 3);
+
+    auto *totals = new QHBoxLayout;
+    m_count = new QLabel(panel);
+    m_count->setObjectName(QStringLiteral("CountLabel"));
+    m_money = new QLabel(panel);
+    m_money->setObjectName(QStringLiteral("MoneyLabel"));
+    totals->addWidget(m_count);
+    totals->addStretch();
+    totals->addWidget(m_money);
+    v->addLayout(totals);
+
+    auto *lower = new QSplitter(Qt::Horizontal, panel);
+    m_summary = new QTextBrowser(lower);
+    m_summary->setObjectName(QStringLiteral("CaseSummary"));
+    m_pages = new QTabWidget(lower);
+    m_findings = new QTextBrowser(m_pages);
+    m_pictures = new QListWidget(m_pages);
+    m_pictures->setViewMode(QListView::IconMode);
+    m_pictures->setIconSize(QSize(160, 120));
+    m_pictures->setResizeMode(QListView::Adjust);
+    m_pages->addTab(m_findings, QStringLiteral("检查所见"));
+    m_pages->addTab(m_pictures, QStringLiteral("检查图片"));
+    connect(m_pictures, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        auto *view = new QLabel;
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setWindowTitle(QFileInfo(item->data(Qt::UserRole).toString()).fileName());
+        view->setPixmap(QPixmap(item->data(Qt::UserRole).toString()));
+        view->show();
+    });
+    lower->addWidget(m_summary);
+    lower->addWidget(m_pages);
+    lower->setStretchFactor(1, 2);
+    v->addWidget(lower, 2);
+    return panel;
+}
+
+CaseSearchCriteria CaseSearchWindow::criteria() const
+{
+    CaseSearchCriteria c;
+    for (int i = 0; i < CaseSearchCriteria::FieldCount; ++i)
+        c.fields[i] = {m_fieldChecks[i]->isChecked(), editText(m_fieldEdits[i])};
+    c.ageOn = m_ageCheck->isChecked();
+    c.ageFrom = m_ageFrom->value();
+    c.ageTo = m_ageTo->value();
+    c.ageUnit = m_ageUnit->currentText();
+    c.conclusionOn = m_conclusionCheck->isChecked();
+    c.conclusionWords = m_conclusion->text();
+    c.scanOn = m_scanCheck->isChecked();
+    c.scanned = m_scanState->currentIndex() == 0;
+    c.dateOn = m_dateCheck->isChecked();
+    c.dateFrom = m_dateFrom->dateTime();
+    c.dateTo = m_dateTo->dateTime();
+    c.positivityOn = m_positivityCheck->isChecked();
+    c.positivity = m_positivity->currentText();
+    c.followUp = m_followUp->isChecked();
+    c.printed = !m_printedCheck->isChecked() ? CaseSearchCriteria::Printed::Any
+                                             : (m_printed->isChecked() ? CaseSearchCriteria::Printed::Printed
+                                                                       : CaseSearchCriteria::Printed::Unprinted);
+    c.join = m_or->isChecked() ? CaseSearchCriteria::Join::Or : CaseSearchCriteria::Join::And;
+    c.order = m_desc->isChecked() ? CaseSearchCriteria::Order::Descending : CaseSearchCriteria::Order::Ascending;
+    const QString station = m_station->currentText().trimmed();
+    if (station == kAllRooms) {
+        c.rooms = m_ports.allowedRooms;
+        // A station without a list sees its own room.
+        if (c.rooms.isEmpty() && !m_ports.room.isEmpty())
+            c.rooms = QStringList{m_ports.room};
+    } else if (!station.isEmpty() && (station == m_ports.room || m_ports.allowedRooms.contains(station))) {
+        c.rooms = QStringList{station};
+    }
+    return c;
+}
+
+void CaseSearchWindow::setCriteria(const CaseSearchCriteria &c)
+{
+    for (int i = 0; i < CaseSearchCriteria::FieldCount; ++i) {
+        m_fieldChecks[i]->setChecked(c.fields[i].on);
+        setEditText(m_fieldEdits[i], c.fields[i].value);
+    }
+    m_ageCheck->setChecked(c.ageOn);
+    m_ageFrom->setValue(c.ageFrom);
+    m_ageTo->setValue(c.ageTo);
+    m_ageUnit->setCurrentText(c.ageUnit);
+    m_conclusionCheck->setChecked(c.conclusionOn);
+    m_conclusion->setText(c.conclusionWords);
+    m_scanCheck->setChecked(c.scanOn);
+    m_scanState->setCurrentIndex(c.scanned ? 0 : 1);
+    m_dateCheck->setChecked(c.dateOn);
+    if (c.dateFrom.isValid())
+        m_dateFrom->setDateTime(c.dateFrom);
+    if (c.dateTo.isValid())
+        m_dateTo->setDateTime(c.dateTo);
+    m_positivityCheck->setChecked(c.positivityOn);
+    m_positivity->setCurrentText(c.positivity);
+    m_followUp->setChecked(c.followUp);
+    m_printedCheck->setChecked(c.printed != CaseSearchCriteria::Printed::Any);
+    (c.printed == CaseSearchCriteria::Printed::Unprinted ? m_unprinted : m_printed)->setChecked(true);
+    (c.join == CaseSearchCriteria::Join::Or ? m_or : m_and)->setChecked(true);
+    (c.order == CaseSearchCriteria::Order::Descending ? m_desc : m_asc)->setChecked(true);
+}
+
+void CaseSearchWindow::runSearch()
+{
+    if (!m_ports.db) {
+        m_ports.prompt->warn(kCaption, QStringLiteral("数据连接失败!"));
+        return;
+    }
+    const CaseSearchCriteria c = criteria();
+    const Result<CaseCondition> where = CaseQueryBuilder(m_ports.db->engine()).build(c);
+    if (!where) {
+        m_ports.prompt->warn(kCaption, where.error());
+        return;
+    }
+    CaseSearchService service(*m_ports.db);
+    const Result<CaseSearchTotals> totals = service.totals(where.value());
+    if (!totals) {
+        appLog(kCaption, totals.error());
+        m_ports.prompt->warn(kCaption, QStringLiteral("查询失败: ") + totals.error());
+        return;
+    }
+    m_where = where.value();
+    m_order = c.order;
+    m_searched = true;
+    Database *db = m_ports.db;
+    const CaseCondition condition = m_where;
+    const auto order = m_order;
+    QString error;
+    const bool loaded = m_model->reset(
+        [db, condition, order](qint64 after) -> Result<std::pair<QList<QVariantMap>, qint64>> {
+            CaseSearchService s(*db);
+            const Result<CaseSearchPage> p = s.page(condition, order, after);
+            if (!p)
+                return Result<std::pair<QList<QVariantMap>, qint64>>::failure(p.error());
+            return std::make_pair(p.value().rows, p.value().nextAfterId);
+        },
+        &error);
+    if (!loaded) {
+        appLog(kCaption, error);
+        m_ports.prompt->warn(kCaption, QStringLiteral("查询失败: ") + error);
+    }
+    m_count->setText(CaseSearchService::countText(totals.value().count));
+    m_money->setText(CaseSearchService::moneyText(totals.value().money));
+    if (!m_ports.criteriaFile.isEmpty()) {
+        QSettings stored(m_ports.criteriaFile, QSettings::IniFormat);
+        c.save(stored);
+    }
+    m_grid->resizeColumnsToContents();
+    if (m_model->rowCount() > 0)
+        selectRow(0);
+    else
+        showSelected();
+}
+
+void CaseSearchWindow::selectRow(int row)
+{
+    m_grid->setCurrentIndex(m_model->index(row, 0));
+    m_grid->selectRow(row);
+}
+
+int CaseSearchWindow::selectedRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+qint64 CaseSearchWindow::selectedId() const
+{
+    const int row = selectedRow();
+    return row < 0 ? 0 : m_model->row(row).value(QStringLiteral("id")).toLongLong();
+}
+
+QString CaseSearchWindow::selectedFolder(const QVariantMap &row) const
+{
+    QString stored = row.value(QStringLiteral("imagepath")).toString();
+    // Old rows hold doubled backslashes.
+    while (stored.contains(QStringLiteral("\\\\")))
+        stored.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    const Result<QString> folder = resolveStoredPath(m_ports.localImageRoot, m_ports.serverImageRoot, stored);
+    return folder ? folder.value() : QString();
+}
+
+void CaseSearchWindow::showSelected()
+{
+    m_pictures->clear();
+    const int row = selectedRow();
+    if (row < 0) {
+        m_summary->clear();
+        m_findings->clear();
+        return;
+    }
+    const QVariantMap &r = m_model->row(row);
+    m_summary->setPlainText(CaseFolderView::summary(r));
+    m_findings->setPlainText(QStringLiteral("检查所见:\n") + r.value(QStringLiteral("jinchasuojian")).toString() +
+                             QStringLiteral("\n\n诊断结论:\n") + r.value(QStringLiteral("jianchajielun")).toString());
+    const QString folder = selectedFolder(r);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        if (!r.value(QStringLiteral("imagepath")).toString().trimmed().isEmpty())
+            m_pictures->addItem(CaseFolderView::missingFolderText(
+                folder.isEmpty() ? r.value(QStringLiteral("imagepath")).toString() : folder));
+        return;
+    }
+    for (const QString &file : CaseFolderView::reportPictures(folder) + CaseFolderView::capturedPictures(folder)) {
+        QPixmap thumb(file);
+        auto *item = new QListWidgetItem(QIcon(thumb.scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
+                                         QFileInfo(file).fileName(), m_pictures);
+        item->setData(Qt::UserRole, file);
+    }
+}
+
+QString CaseSearchWindow::countText() const
+{
+    return m_count->text();
+}
+
+QString CaseSearchWindow::moneyText() const
+{
+    return m_money->text();
+}
+
+QString CaseSearchWindow::summaryText() const
+{
+    return m_summary->toPlainText();
+}
+
+int CaseSearchWindow::pictureCount() const
+{
+    int n = 0;
+    for (int i = 0; i < m_pictures->count(); ++i)
+        if (!m_pictures->item(i)->data(Qt::UserRole).toString().isEmpty())
+            ++n;
+    return n;
+}
+
+bool CaseSearchWindow::requireRight(Right right)
+{
+    return usws::requireRight(*m_ports.user, right, this, kCaption);
+}
+
+void CaseSearchWindow::openSelected()
+{
+    const qint64 id = selectedId();
+    if (id <= 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    if (m_ports.openCase && m_ports.openCase(id))
+        accept();
+}
+
+void CaseSearchWindow::deleteSelected()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    if (!requireRight(Right::DelRecord))
+        return;
+    const QVariantMap r = m_model->row(row);
+    if (!m_ports.prompt->askYesNo(kCaption, CaseRecordAdmin::deleteQuestion(r.value(QStringLiteral("name")).toString()),
+                                  false))
+        return;
+    CaseRecordAdmin admin(*m_ports.db, m_ports.localImageRoot, m_ports.serverImageRoot);
+    const CaseDeletion result = admin.deleteCase(r.value(QStringLiteral("id")).toLongLong(), *m_ports.user,
+                                                 m_ports.room, QDateTime::currentDateTime());
+    if (result.outcome != CaseDeletion::Outcome::Deleted) {
+        m_ports.prompt->warn(kCaption, result.message);
+        return;
+    }
+    m_model->removeRowAt(row);
+    if (!result.folderProblem.isEmpty())
+        m_ports.prompt->warn(kCaption,
+                             QStringLiteral("病例已删除，但图像文件夹未能移到回收目录: ") + result.folderProblem);
+}
+
+void CaseSearchWindow::releaseSelected()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    if (!requireRight(Right::SysSetup))
+        return;
+    const QString csid = m_model->row(row).value(QStringLiteral("csid")).toString();
+    CaseRecordAdmin admin(*m_ports.db, {}, {});
+    const Result<bool> done = admin.releaseEditLimit(csid, *m_ports.user, m_ports.room);
+    if (!done) {
+        m_ports.prompt->warn(kCaption, done.error());
+        return;
+    }
+    m_ports.prompt->inform(kCaption,
+                           done.value() ? CaseRecordAdmin::releasedText(csid) : CaseRecordAdmin::noRowsText());
+}
+
+void CaseSearchWindow::showContextMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    for (const QString &caption :
+         {QStringLiteral("上传图像"), QStringLiteral("下载图像"), QStringLiteral("另存到缓冲区")}) {
+        QAction *a = menu.addAction(caption);
+        a->setEnabled(false);
+        a->setToolTip(QStringLiteral("此功能尚未提供"));
+    }
+    if (m_ports.user && m_ports.user->B_SysSetup()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("解除超过报告发布后,超过指定时间无法修改的限制!"), this,
+                       &CaseSearchWindow::releaseSelected);
+    }
+    menu.exec(m_grid->viewport()->mapToGlobal(pos));
+}
+
+void CaseSearchWindow::exportToExcel()
+{
+    if (!requireRight(Right::InAndOut))
+        return;
+    if (!m_searched) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    QString path = m_ports.saveFileName
+                       ? m_ports.saveFileName(QStringLiteral("导出到Excel"), QStringLiteral("Excel文件(*.xlsx)"),
+                                              QStringLiteral("病案管理.xlsx"))
+                       : QString();
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    QList<CaseListWorkbook::Column> columns;
+    for (const CaseResultModel::Column &c : CaseResultModel::gridColumns())
+        columns << CaseListWorkbook::Column{c.key, c.caption};
+    columns.insert(4, CaseListWorkbook::Column{QStringLiteral("ageunit"), QStringLiteral("年龄单位")});
+    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, 0, this);
+    progress.setWindowTitle(QStringLiteral("导出到Excel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    CaseSearchService service(*m_ports.db);
+    qint64 after = 0;
+    bool done = false;
+    const CaseListWorkbook::Source source = [&]() -> Result<QList<QVariantMap>> {
+        if (done)
+            return QList<QVariantMap>{};
+        const Result<CaseSearchPage> p = service.page(m_where, m_order, after, 1000);
+        if (!p)
+            return Result<QList<QVariantMap>>::failure(p.error());
+        after = p.value().nextAfterId;
+        done = after == 0;
+        return p.value().rows;
+    };
+    const Status s = CaseListWorkbook::write(path, columns, source, [&](qint64 written) {
+        if (written % 200 == 0) {
+            progress.setLabelText(QStringLiteral("已导出 %1 条").arg(written));
+            QApplication::processEvents();
+        }
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (!s) {
+        appLog(kCaption, QStringLiteral("导出到Excel: ") + s.error());
+        m_ports.prompt->warn(kCaption, s.error());
+        return;
+    }
+    m_ports.prompt->inform(kCaption, QStringLiteral("已导出到 ") + path);
+}
+
+void CaseSearchWindow::printReport()
+{
+    if (!m_searched || m_model->rowCount() == 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    // Every row of the result, not only those scrolled into the grid.
+    while (m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    QString html = QStringLiteral("<h3 align=\"center\">") + kCaption + QStringLiteral("-病人列表</h3>") +
+                   QStringLiteral("<p>") + m_count->text().toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;") +
+                   m_money->text().toHtmlEscaped() +
+                   QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>");
+    const int columns = m_model->columnCount() - 1; // the conclusion does not fit a list
+    for (int c = 0; c < columns; ++c)
+        html += QStringLiteral("<th>") + m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
+                QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c)
+            html += QStringLiteral("<td>") + m_model->index(r, c).data().toString().toHtmlEscaped() +
+                    QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    if (m_ports.printList)
+        m_ports.printList(html);
+}
+
+void CaseSearchWindow::clearSavedCriteria()
+{
+    if (m_ports.criteriaFile.isEmpty())
+        return;
+    QSettings stored(m_ports.criteriaFile, QSettings::IniFormat);
+    CaseSearchCriteria::clear(stored);
+    CaseSearchCriteria fresh;
+    setCriteria(fresh);
+}
+
+} // namespace usws

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "search/CaseQueryBuilder.h"
+#include "search/CaseSearchCriteria.h"
+#include "users/LoggedInUser.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableView;
+class QTabWidget;
+class QTextBrowser;
+
+namespace usws {
+
+class CaseResultModel;
+class Database;
+class UserPrompt;
+
+// The case search "病案管理": criteria, the paged result grid with its
+// totals, the selected case's summary, findings and pictures, and the
+// commands on the found cases.
+class CaseSearchWindow final : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Ports
+    {
+        Database *db = nullptr;
+        const LoggedInUser *user = nullptr;
+        UserPrompt *prompt = nullptr;
+        QString room;             // this station's room
+        QStringList allowedRooms; // "所有站点"
+        QString criteriaFile;     // Select.ini
+        QString localImageRoot;
+        QString serverImageRoot;
+        // Opens a case into the main window; false when it was refused.
+        std::function<bool(qint64 caseId)> openCase;
+        // Asks for a file to write (tests answer without a dialog).
+        std::function<QString(const QString &caption, const QString &filter, const QString &suggested)> saveFileName;
+        // Shows the list for printing.
+        std::function<void(const QString &html)> printList;
+    };
+
+    explicit CaseSearchWindow(Ports ports, QWidget *parent = nullptr);
+    ~CaseSearchWindow() override;
+
+    // Reads the criteria from the window and runs the search ("查询").
+    void runSearch();
+    void openSelected();
+    void deleteSelected();
+    void releaseSelected();
+    void exportToExcel();
+    void printReport();
+    void clearSavedCriteria();
+
+    CaseSearchCriteria criteria() const;
+    void setCriteria(const CaseSearchCriteria &criteria);
+    CaseResultModel *results() const { return m_model; }
+    QTableView *grid() const { return m_grid; }
+    QString countText() const;
+    QString moneyText() const;
+    QString summaryText() const;
+    int pictureCount() const;
+    void selectRow(int row);
+
+private:
+    void build();
+    QWidget *buildCriteria();
+    QWidget *buildResults();
+    void showSelected();
+    qint64 selectedId() const;
+    int selectedRow() const;
+    QString selectedFolder(const QVariantMap &row) const;
+    bool requireRight(Right right);
+    void showContextMenu(const QPoint &pos);
+
+    Ports m_ports;
+    CaseResultModel *m_model = nullptr;
+    std::array<QCheckBox *, CaseSearchCriteria::FieldCount> m_fieldChecks{};
+    std::array<QWidget *, CaseSearchCriteria::FieldCount> m_fieldEdits{};
+    QCheckBox *m_ageCheck = nullptr;
+    QSpinBox *m_ageFrom = nullptr;
+    QSpinBox *m_ageTo = nullptr;
+    QComboBox *m_ageUnit = nullptr;
+    QCheckBox *m_conclusionCheck = nullptr;
+    QLineEdit *m_conclusion = nullptr;
+    QCheckBox *m_scanCheck = nullptr;
+    QComboBox *m_scanState = nullptr;
+    QCheckBox *m_dateCheck = nullptr;
+    QDateTimeEdit *m_dateFrom = nullptr;
+    QDateTimeEdit *m_dateTo = nullptr;
+    QCheckBox *m_positivityCheck = nullptr;
+    QComboBox *m_positivity = nullptr;
+    QCheckBox *m_followUp = nullptr;
+    QCheckBox *m_printedCheck = nullptr;
+    QRadioButton *m_printed = nullptr;
+    QRadioButton *m_unprinted = nullptr;
+    QRadioButton *m_and = nullptr;
+    QRadioButton *m_or = nullptr;
+    QRadioButton *m_asc = nullptr;
+    QRadioButton *m_desc = nullptr;
+    QComboBox *m_station = nullptr;
+    QTableView *m_grid = nullptr;
+    QLabel *m_count = nullptr;
+    QLabel *m_money = nullptr;
+    QTextBrowser *m_summary = nullptr;
+    QTextBrowser *m_findings = nullptr;
+    QListWidget *m_pictures = nullptr;
+    QTabWidget *m_pages = nullptr;
+    // The condition of the result shown, for exports and the list print.
+    CaseCondition m_where;
+    CaseSearchCriteria::Order m_order = CaseSearchCriteria::Order::Ascending;
+    bool m_searched = false;
+};
+
+} // namespace usws

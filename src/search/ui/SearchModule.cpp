@@ -1,0 +1,242 @@
+#include "SearchModule.h"
+
+#include "CaseHistoryWindow.h"
+#include "CaseSearchWindow.h"
+#include "authoring/ui/ReportEditorsModule.h"
+#include "authoring/ui/ReportRichEdit.h"
+#include "cases/CaseFolderPaths.h"
+#include "cases/CaseFormFields.h"
+#include "cases/CaseSession.h"
+#include "cases/StationDatabase.h"
+#include "cases/ui/CaseFormModule.h"
+#include "cases/ui/CaseFormPage.h"
+#include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
+#include "core/AppLog.h"
+#include "core/ConfigStore.h"
+#include "output/CaseReport.h"
+#include "output/OutputSettings.h"
+#include "output/PrintRecord.h"
+#include "output/ReportFormatStore.h"
+#include "output/ReportPainter.h"
+#include "shell/UserPrompt.h"
+#include "shell/WorkstationShell.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace usws {
+
+namespace {
+
+bool unattended()
+{
+    return qEnvironmentVariableIntValue("USWS_UNATTENDED") == 1;
+}
+
+QString askSaveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suggested)
+{
+    if (unattended())
+        return {};
+    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggested), filter);
+}
+
+void appendText(QTextEdit *edit, const QString &text)
+{
+    if (!edit || text.isEmpty())
+        return;
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!edit->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    edit->document()->setModified(true);
+}
+
+QStringList allowedRooms(WorkstationShell &shell)
+{
+    QStringList rooms;
+    const QString filter = shell.context().settings.stringValue(keys::RoomFilter);
+    for (const QString &r : filter.split(QRegularExpression(QStringLiteral("[,，]")), Qt::SkipEmptyParts))
+        if (!r.trimmed().isEmpty() && !rooms.contains(r.trimmed()))
+            rooms << r.trimmed();
+    return rooms;
+}
+
+} // namespace
+
+SearchModule::SearchModule(StationDatabase &dm, const LoggedInUser &user, CasesModule &cases, CaseFormModule &caseForm,
+                           ReportEditorsModule *editors)
+    : m_dm(dm)
+    , m_user(user)
+    , m_cases(cases)
+    , m_caseForm(caseForm)
+    , m_editors(editors)
+{}
+
+SearchModule::~SearchModule() = default;
+
+void SearchModule::onCreate(WorkstationShell &shell)
+{
+    m_shell = &shell;
+    shell.provideCommand(QStringLiteral("病案管理"), [this] { showSearch(); });
+    shell.provideCommand(QStringLiteral("历史病例"), [this] { showHistoryOfOpenCase(); });
+}
+
+void SearchModule::onFirstShow(WorkstationShell &)
+{
+    if (CaseFormPage *page = m_caseForm.page())
+        if (auto *button = page->findChild<QPushButton *>(QStringLiteral("历史")))
+            connect(button, &QPushButton::clicked, this, [this] { showHistoryOfOpenCase(); });
+}
+
+void SearchModule::onClose(WorkstationShell &)
+{
+    if (m_search)
+        m_search->close();
+    if (m_history)
+        m_history->close();
+}
+
+CaseSearchWindow *SearchModule::showSearch()
+{
+    if (m_search) {
+        m_search->raise();
+        m_search->activateWindow();
+        return m_search;
+    }
+    WorkstationShell &shell = *m_shell;
+    const StorageRoots roots =
+        StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), *shell.context().params);
+    CaseSearchWindow::Ports ports;
+    ports.db = m_dm.mainconnect();
+    ports.user = &m_user;
+    ports.prompt = &shell.prompt();
+    ports.room = shell.context().settings.stringValue(keys::WorkRoomName);
+    ports.allowedRooms = allowedRooms(shell);
+    ports.criteriaFile = shell.context().station.file(QStringLiteral("Select.ini"));
+    ports.localImageRoot = roots.localImageRoot;
+    ports.serverImageRoot = roots.serverImageRoot;
+    ports.openCase = [this](qint64 id) { return m_caseForm.openCaseById(id); };
+    QWidget *parent = shell.dialogParent();
+    ports.saveFileName = [parent](const QString &caption, const QString &filter, const QString &suggested) {
+        return askSaveFile(parent, caption, filter, suggested);
+    };
+    ports.printList = [parent](const QString &html) {
+        if (unattended())
+            return;
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, parent);
+        preview.setWindowTitle(QStringLiteral("报表预览"));
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&html](QPrinter *p) {
+            QTextDocument doc;
+            doc.setHtml(html);
+            doc.print(p);
+        });
+        preview.exec();
+    };
+    m_search = new CaseSearchWindow(std::move(ports), parent);
+    m_search->setAttribute(Qt::WA_DeleteOnClose);
+    m_search->show();
+    return m_search;
+}
+
+CaseHistoryWindow *SearchModule::showHistoryOfOpenCase()
+{
+    QString name;
+    QString sex;
+    if (CaseFormPage *page = m_caseForm.page()) {
+        name = page->value(CaseFormFields::Name);
+        sex = page->value(CaseFormFields::Sex);
+    }
+    return showHistory(name, sex);
+}
+
+CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString &sex)
+{
+    if (m_history)
+        m_history->close();
+    WorkstationShell &shell = *m_shell;
+    ConfigStore &params = *shell.context().params;
+    const StorageRoots roots = StorageRoots::from(m_dm.csServerRoot(), m_dm.recordServerRoot(), params);
+    CaseHistoryWindow::Ports ports;
+    ports.db = m_dm.mainconnect();
+    ports.prompt = &shell.prompt();
+    ports.rooms = allowedRooms(shell);
+    ports.localImageRoot = roots.localImageRoot;
+    ports.serverImageRoot = roots.serverImageRoot;
+    ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
+    ports.pacsBase = m_dm.serverImageRoot(QStringLiteral("Orlenta")).imagePath;
+    const StationPaths station = shell.context().station;
+    ports.buildReport = [this, station, &params, roots](const QVariantMap &row) -> Result<RenderedReport> {
+        const OutputSettings settings = OutputSettings::read(params);
+        QString format = row.value(QStringLiteral("rep_format")).toString().trimmed();
+        if (format.isEmpty())
+            format = settings.defaultFormat;
+        const Result<QString> path = ReportFormatStore(station.file(QStringLiteral("reportformat"))).resolve(format);
+        if (!path)
+            return Result<RenderedReport>::failure(path.error());
+        Database *db = m_dm.mainconnect();
+        Result<QVariantMap> full = db ? PrintRecord::caseRow(*db, row.value(QStringLiteral("id")).toLongLong())
+                                      : Result<QVariantMap>::failure(StationDatabase::connectFailedText());
+        if (!full)
+            return Result<RenderedReport>::failure(full.error());
+        const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot,
+                                                         row.value(QStringLiteral("imagepath")).toString());
+        const QString title = params.readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
+                                                QStringLiteral("超声检查报告单"));
+        const Result<CaseReport> report =
+            CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title),
+                              full.value(), QDateTime::currentDateTime());
+        if (!report)
+            return Result<RenderedReport>::failure(report.error());
+        return report.value().pages;
+    };
+    ports.openCase = [this](qint64 id) { return m_caseForm.openCaseById(id); };
+    ports.quoteReport = [this](const QString &findings, const QString &conclusion) {
+        if (!m_editors)
+            return;
+        appendText(m_editors->findings(), findings);
+        appendText(m_editors->conclusion(), conclusion);
+    };
+    QWidget *parent = shell.dialogParent();
+    ports.saveFileName = [parent](const QString &caption, const QString &filter, const QString &suggested) {
+        return askSaveFile(parent, caption, filter, suggested);
+    };
+    ports.askText = [parent](const QString &caption, const QString &label) {
+        return unattended() ? QString() : QInputDialog::getText(parent, caption, label);
+    };
+    ports.storePacsAddress = [&params](const QString &address) {
+        params.writeString(QStringLiteral("/config/pacs"), QStringLiteral("web-address"), address);
+        const Status saved = params.save();
+        if (!saved)
+            appLog(QStringLiteral("配置PACS地址"), saved.error());
+    };
+    ports.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    ports.print = [parent](const RenderedReport &report) {
+        if (unattended())
+            return;
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const Status s = ReportPainter::paint(printer, report);
+        if (!s)
+            appLog(QStringLiteral("历史病例追踪"), s.error());
+    };
+    ports.showBuffer = [] { appLog(QStringLiteral("历史病例追踪"), QStringLiteral("缓冲区图像窗口尚未提供")); };
+    m_history = new CaseHistoryWindow(std::move(ports), name, sex, parent);
+    m_history->setAttribute(Qt::WA_DeleteOnClose);
+    m_history->show();
+    return m_history;
+}
+
+} // namespace usws
