@@ -12,6 +12,7 @@
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
+#include "cases/CaseFormFields.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
@@ -24,6 +25,7 @@
 #include "config/ui/SettingsModule.h"
 #include "core/AppLog.h"
 #include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
@@ -209,6 +211,28 @@ ReportTextPort reportTextPort(ReportEditorsModule &editors)
     return port;
 }
 
+// Call arrival and the case form: the open case is settled before an entry
+// is taken in, and the arrived case is opened the way today's list opens it.
+QueueCaseSeam queueCaseSeam(CaseFormModule &form, CasesModule &cases, ReportPrintModule &print)
+{
+    QueueCaseSeam seam;
+    seam.saveOpenCase = [&form]() -> Status {
+        return form.settleOpenCase() ? Status() : Status::failure(QStringLiteral("the open case was not saved"));
+    };
+    seam.openArrivedCase = [&form, &cases](const ArrivalOutcome &out, ArrivalAction action) {
+        if (CaseSession *session = cases.session())
+            session->refreshRoomCases();
+        if (action != ArrivalAction::CaptureOnly)
+            form.openCaseById(out.caseId);
+        form.refreshTodayList();
+    };
+    seam.reportPageShowing = [&print] { return print.preview() && print.preview()->isVisible(); };
+    seam.reportingDoctor = [&form] {
+        return form.page() ? form.page()->value(CaseFormFields::ReportingDoctor) : QString();
+    };
+    return seam;
+}
+
 // The modules of every subsystem, in the order the main window creates them.
 void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
                 IpcHost &ipc)
@@ -272,6 +296,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     // The lock after printing follows the user's right: a user switch
     // locks or frees the printed case for the user now working.
     userModule->setUserSwitched([caseFormModule] { caseFormModule->applyPrintState(); });
+    ReportPrintModule *printModule = printing.get();
     mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
@@ -279,6 +304,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     mainWindow.addModule(std::move(announcements));
     auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
     queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    queue->setCaseSeam(queueCaseSeam(*caseFormModule, *casesModule, *printModule));
     mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow.addModule(std::make_unique<PasteRoutesModule>(ipc.copyData(), *editorsModule));
