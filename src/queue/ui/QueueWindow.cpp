@@ -72,7 +72,7 @@ QueueWindow::QueueWindow(QueueStore &store, QueueCalling &calling, CallAnnouncer
     , m_examPartWidth(examPartWidth)
 {
     setWindowTitle(kTitle);
-    setObjectName(QStringLiteral("TQueueFrom"));
+    setObjectName(QStringLiteral("QueueWindow"));
     buildUi();
 
     // The room is looked up once, when the window is made.

@@ -43,7 +43,7 @@ TemplateSendWindow::TemplateSendWindow(ConfigStore &params, QWidget *parent)
     : QDialog(parent)
     , m_params(params)
 {
-    setObjectName(QStringLiteral("Tfasongtreeform"));
+    setObjectName(QStringLiteral("TemplateSendWindow"));
     setWindowTitle(TemplateTexts::sendWindowTitle());
     setModal(false);
     const int richWidth = storedInt(params, keys::RichWidth);
