@@ -254,11 +254,11 @@ QString textOf(const ReportObject &o, const ReportFields &fields)
     return source.trimmed().isEmpty() ? fields.expand(o.fallback) : source;
 }
 
-LaidBand layoutBand(ReportBand band, const ReportFields &fields, double width)
+LaidBand layoutBand(ReportBand band, const ReportFields &fields, double width, double room = 0)
 {
     const bool ruled = band.pictureRule == QLatin1String("grid6");
     if (ruled)
-        ReportLayouter::applyPictureRule(band, width);
+        ReportLayouter::applyPictureRule(band, width, room);
 
     struct Placed
     {
@@ -413,7 +413,7 @@ public:
         startPage();
         for (const ReportBand *band : m_body) {
             m_fields.page = int(m_out.pages.size());
-            place(layoutBand(*band, m_fields, m_width), band->allowSplit);
+            place(layoutBand(*band, m_fields, m_width, m_bottom - m_bodyTop), band->allowSplit);
         }
         finishFooters();
         return m_out;
@@ -552,7 +552,7 @@ RenderedReport ReportLayouter::layout(const ReportTemplate &report, const Report
     return paginator.run(int(first.pages.size()));
 }
 
-void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth)
+void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth, double room)
 {
     const int n = qBound(0, band.tag.toInt(), 6);
     ReportObject *pictures[6] = {};
@@ -585,10 +585,16 @@ void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth)
         w = int(std::lround(8 * ReportUnits::PerCm));
     else if (n == 4)
         w = int(std::lround(7 * ReportUnits::PerCm));
-    const int h = w * 3 / 4;
-    const int top1 = anchorY + 2;
-    const int top2 = top1 + h + gap;
     const int perRow = (n == 2 || n == 4) ? 2 : (n == 1 ? 1 : 3);
+    const int rows = n > perRow ? 2 : 1;
+    const int top1 = anchorY + 2;
+    if (room > 0) {
+        const int fits = int((room - top1 - (rows - 1) * gap) / rows);
+        if (w * 3 / 4 > fits && fits > 0)
+            w = fits * 4 / 3;
+    }
+    const int h = w * 3 / 4;
+    const int top2 = top1 + h + gap;
     const int firstRowLeft = (whole - (perRow * w + (perRow - 1) * gap)) / 2;
     auto place = [&](int index, int left, int top) {
         if (ReportObject *p = pictures[index])
