@@ -11,6 +11,7 @@
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
+#include "cases/CaseFormFields.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
@@ -41,12 +42,14 @@
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -279,6 +282,21 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
     QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
                      [caseFormModule] { caseFormModule->applyPrintState(); });
+    // The marker chosen in the preview was printed and recorded: the form shows it too.
+    printing->setPositiveMarkSink([caseFormModule](const QString &mark) {
+        if (auto *box = qobject_cast<QComboBox *>(caseFormModule->page()->field(CaseFormFields::PositiveMark)))
+            box->setCurrentText(mark);
+    });
+    // The fee-check program's verdict on the case in the preview.
+    for (const bool paid : {true, false}) {
+        ipc.copyData().addExact(QString::fromUtf16(paid ? ipc::CopyDataFeeAllowed : ipc::CopyDataFeeRefused),
+                                [module = QPointer<ReportPrintModule>(printing.get()), paid](const QString &) {
+                                    if (!module)
+                                        return IpcReply::Refused;
+                                    module->setFeeCheckVerdict(paid);
+                                    return IpcReply::Handled;
+                                });
+    }
     mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
