@@ -436,6 +436,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.printing->preview());
     }
 
+    // "WordPrint": the print command saves and hands the case to Word
+    // printing; no preview opens and nothing is recorded here. Without Word
+    // printing the user is told that nothing was printed.
+    void wordPrintTakesOverThePrintCommand()
+    {
+        Station s(false, QStringLiteral("<Print WordPrint=\"True\"/>"));
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("冯十二"));
+        s.prompt.shown.clear();
+        QVERIFY(!s.printing->openPreview());
+        QVERIFY(s.prompt.shown.contains(QStringLiteral("打印|Word打印程序不可用，报告未打印!")));
+        QCOMPARE(s.column(id, QStringLiteral("name")).toString(), QStringLiteral("冯十二"));
+
+        QList<qint64> handedOver;
+        s.printing->setWordPrint([&](qint64 caseId, const QString &) {
+            handedOver << caseId;
+            return true;
+        });
+        s.prompt.shown.clear();
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(handedOver, QList<qint64>{id});
+        QVERIFY(!s.prompt.shown.contains(QStringLiteral("打印|Word打印程序不可用，报告未打印!")));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+        QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 0);
+    }
+
     // A save that is refused (another station took the case) prints nothing.
     void refusedSaveStopsThePrint()
     {

@@ -206,6 +206,18 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         warn(QStringLiteral("打印"), tooOldText());
         return nullptr;
     }
+    const OutputSettings settings = OutputSettings::read(*m_shell->context().params);
+    if (settings.wordPrint) {
+        // Word printing records its own print once the document is printed;
+        // nothing is released here.
+        const QString csid = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("csid")));
+        appLog(QStringLiteral("mainform"), QStringLiteral("启动word打印!"));
+        if (!m_wordPrint || !m_wordPrint(caseId, csid)) {
+            appLog(QStringLiteral("mainform"), QStringLiteral("word打印未启动: csid=") + csid);
+            warn(QStringLiteral("打印"), wordPrintMissingText());
+        }
+        return nullptr;
+    }
     const QString name = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("name"))).trimmed();
     if (name == QStringLiteral("未命名")) {
         if (!m_user.has(Right::EnablePrintNoName)) {
@@ -218,7 +230,6 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         QLatin1String("0"))
         warn(QStringLiteral("打印"), QStringLiteral("请注意： 年龄=0"));
 
-    const OutputSettings settings = OutputSettings::read(*m_shell->context().params);
     m_request = PrintRequest();
     m_request.caseId = caseId;
     m_request.csid = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("csid")));
@@ -258,6 +269,11 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     if (m_feeCheckOn)
         verifyFee();
     return window;
+}
+
+QString ReportPrintModule::wordPrintMissingText()
+{
+    return QStringLiteral("Word打印程序不可用，报告未打印!");
 }
 
 QString ReportPrintModule::feeCheckFailedText()
@@ -345,6 +361,10 @@ void ReportPrintModule::printFromPreview()
         m_markSink(*m_request.extras.positiveMark);
     if (m_after)
         m_after(m_request, done.value());
+    else
+        // Uploads to the image service and returns to the HIS join here.
+        appLog(QStringLiteral("打印预览"),
+               QStringLiteral("打印后上传与回传未接入: csid=%1 图片=%2").arg(m_request.csid, done.value().pagePicture));
     // Only a case that was saved for this print is now saved; without the
     // save, unsaved edits on the screen must still be saved.
     if (m_saved)

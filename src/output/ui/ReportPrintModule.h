@@ -54,6 +54,10 @@ public:
     // "验证": asks the fee-check program again; "打印" waits for its verdict.
     void verifyFee();
     static QString feeCheckFailedText();
+    // "WordPrint": the print command hands the saved case to Word printing
+    // instead of opening the preview. False when it could not be started.
+    void setWordPrint(std::function<bool(qint64 caseId, const QString &csid)> start) { m_wordPrint = std::move(start); }
+    static QString wordPrintMissingText();
     // The printer a print goes to (the system printer unless a test sets one).
     void setPrinterFactory(std::function<std::unique_ptr<ReportPrinter>(bool showDialog)> factory)
     {
@@ -108,6 +112,7 @@ private:
     std::function<std::unique_ptr<ReportPrinter>(bool)> m_printerFactory;
     std::function<std::optional<QString>(const QString &)> m_askText;
     std::function<bool(const QString &)> m_sendFeeCheck;
+    std::function<bool(qint64, const QString &)> m_wordPrint;
     std::function<void(const QString &)> m_markSink;
     bool m_feeCheckOn = false;
     bool m_feeCheckPassed = false;
