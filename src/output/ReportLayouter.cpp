@@ -410,10 +410,23 @@ public:
         m_out.paper = m_t.page.paper;
         m_out.landscape = m_t.page.landscape;
         m_bottom = m_page.height() - m_margins.bottom() - (m_footer ? m_footer->height : 0);
+        m_columnHeader = nullptr;
         startPage();
         for (const ReportBand *band : m_body) {
+            if (band->kind == BandKind::MasterData && m_fields.hasRows(band->dataset)) {
+                // One band per row of a list; no rows, no band.
+                for (const QVariantMap &row : m_fields.rows(band->dataset)) {
+                    m_fields.setDataset(band->dataset, row);
+                    m_fields.page = int(m_out.pages.size());
+                    place(layoutBand(*band, m_fields, m_width, m_bottom - m_bodyTop), band->allowSplit);
+                }
+                continue;
+            }
             m_fields.page = int(m_out.pages.size());
             place(layoutBand(*band, m_fields, m_width, m_bottom - m_bodyTop), band->allowSplit);
+            // The column titles of a list stand again at the top of every later page.
+            if (band->kind == BandKind::ColumnHeader)
+                m_columnHeader = band;
         }
         finishFooters();
         return m_out;
@@ -429,6 +442,11 @@ private:
             const LaidBand header = layoutBand(*m_header, m_fields, m_width);
             put(header.items, m_y);
             m_y += header.height;
+        }
+        if (m_columnHeader) {
+            const LaidBand titles = layoutBand(*m_columnHeader, m_fields, m_width);
+            put(titles.items, m_y);
+            m_y += titles.height;
         }
         m_bodyTop = m_y;
     }
@@ -525,6 +543,7 @@ private:
     double m_width;
     const ReportBand *m_header = nullptr;
     const ReportBand *m_footer = nullptr;
+    const ReportBand *m_columnHeader = nullptr; // once printed
     QVector<const ReportBand *> m_body;
     RenderedReport m_out;
     double m_y = 0;

@@ -188,9 +188,9 @@ private Q_SLOTS:
 
     void checkerPassesTheShippedTemplates()
     {
-        for (const char *name : {"a4.rptml", "a5-landscape.rptml"}) {
+        for (const char *name : {"a4.rptml", "a5-landscape.rptml", "病案管理-病人列表.rptml"}) {
             const QList<TemplateProblem> problems =
-                TemplateChecker::check(readAll(shippedTemplate(QString::fromLatin1(name))));
+                TemplateChecker::check(readAll(shippedTemplate(QString::fromUtf8(name))));
             QVERIFY2(problems.isEmpty(), qPrintable(problems.value(0).text));
         }
     }

@@ -5,6 +5,7 @@
 #include "ReportTestSupport.h"
 
 #include "output/CaseReport.h"
+#include "output/ListReport.h"
 #include "output/RenderedReport.h"
 #include "output/ReportContract.h"
 #include "output/ReportFields.h"
@@ -354,6 +355,58 @@ private Q_SLOTS:
         QCOMPARE(pictures, count);
     }
 
+    // The case search's list: one line per result row in order, over as
+    // many pages as it takes, with the column titles on every page; an
+    // empty result prints the titles only.
+    void listReportRepeatsRowsAndTitles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no rows") << 0;
+        QTest::newRow("one page") << 3;
+        QTest::newRow("several pages") << 70;
+    }
+    void listReportRepeatsRowsAndTitles()
+    {
+        QFETCH(int, rows);
+        QList<QVariantMap> result;
+        for (int i = 1; i <= rows; ++i) {
+            QVariantMap row = sampleCaseRow();
+            row.insert(QStringLiteral("csid"), QStringLiteral("CS%1").arg(i, 4, 10, QLatin1Char('0')));
+            result << row;
+        }
+        const Result<RenderedReport> list = ListReport::build(shippedTemplate(ListReport::templateName()), result,
+                                                              QStringLiteral("[测试]医院"), fixedPrintTime());
+        QVERIFY2(list, qPrintable(list ? QString() : list.error()));
+        const RenderedReport &r = list.value();
+        QVERIFY(r.landscape);
+        QStringList printed;
+        for (const RenderedPage &page : r.pages) {
+            int titles = 0;
+            double titleBottom = 0;
+            for (const PageItem &item : page.items) {
+                if (item.object == QLatin1String("H1")) {
+                    ++titles;
+                    titleBottom = item.rect.bottom();
+                }
+            }
+            QCOMPARE(titles, 1);
+            for (const PageItem &item : page.items) {
+                if (item.object != QLatin1String("D1"))
+                    continue;
+                QVERIFY(item.rect.top() >= titleBottom);
+                for (const TextRun &run : item.runs)
+                    printed << run.text;
+            }
+        }
+        QStringList expected;
+        for (const QVariantMap &row : result)
+            expected << row.value(QStringLiteral("csid")).toString();
+        QCOMPARE(printed, expected);
+        QCOMPARE(r.pages.size() > 1, rows > 40);
+        QCOMPARE(textOf(r, QStringLiteral("hostname")), QStringLiteral("[测试]医院"));
+        QVERIFY(textOf(r, QStringLiteral("D4")).startsWith(QStringLiteral("45岁")) || rows == 0);
+    }
+
     // Page models of the A4 template against golden files.
     void goldenLayouts_data()
     {
@@ -586,10 +639,12 @@ private Q_SLOTS:
         own.close();
         const Result<QStringList> written = store.restoreShipped();
         QVERIFY2(written, qPrintable(written.error()));
-        QCOMPARE(written.value(), (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml")}));
+        const QString list = QStringLiteral("病案管理-病人列表.rptml");
+        QCOMPARE(written.value(),
+                 (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml"), list}));
         QVERIFY(ReportTemplate::load(dir.filePath(QStringLiteral("a4.rptml"))));
         QCOMPARE(store.formats(), (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml"),
-                                               QStringLiteral("site.rptml")}));
+                                               QStringLiteral("site.rptml"), list}));
         QFile kept(own.fileName());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("<report/>"));
