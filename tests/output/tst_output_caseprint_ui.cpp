@@ -342,6 +342,14 @@ private Q_SLOTS:
         QVERIFY(s.boxes->boxWidget(1)->isEnabled());
         QVERIFY(s.form->openCaseById(id));
         QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), lockAfterPrint);
+
+        // Another user takes over the session ("切换用户"): the lock follows
+        // the right of the user now working, both ways.
+        s.user.set(Right::DisablReportAfterPrint, !lockAfterPrint);
+        s.form->applyPrintState();
+        QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), !lockAfterPrint);
+        QCOMPARE(!s.shell->command(QStringLiteral("保存"))->isEnabled(), !lockAfterPrint);
+        QCOMPARE(s.form->isPrintLocked(), !lockAfterPrint);
     }
 
     // The preview's boxes: shown as the site set them up, started from the
