@@ -44,11 +44,13 @@
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -293,6 +295,21 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
     QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
                      [caseFormModule] { caseFormModule->applyPrintState(); });
+    // The marker chosen in the preview was printed and recorded: the form shows it too.
+    printing->setPositiveMarkSink([caseFormModule](const QString &mark) {
+        if (auto *box = qobject_cast<QComboBox *>(caseFormModule->page()->field(CaseFormFields::PositiveMark)))
+            box->setCurrentText(mark);
+    });
+    // The fee-check program's verdict on the case in the preview.
+    for (const bool paid : {true, false}) {
+        ipc.copyData().addExact(QString::fromUtf16(paid ? ipc::CopyDataFeeAllowed : ipc::CopyDataFeeRefused),
+                                [module = QPointer<ReportPrintModule>(printing.get()), paid](const QString &) {
+                                    if (!module)
+                                        return IpcReply::Refused;
+                                    module->setFeeCheckVerdict(paid);
+                                    return IpcReply::Handled;
+                                });
+    }
     // The lock after printing follows the user's right: a user switch
     // locks or frees the printed case for the user now working.
     userModule->setUserSwitched([caseFormModule] { caseFormModule->applyPrintState(); });
