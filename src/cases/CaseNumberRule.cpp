@@ -1,5 +1,6 @@
 #include "CaseNumberRule.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/LegacyDateFormat.h"
@@ -39,26 +40,36 @@ Status checkNamePart(const QString &text, const QString &caption, bool mayBeEmpt
 CaseNumberRule CaseNumberRule::load(ConfigStore &params)
 {
     CaseNumberRule rule;
-    rule.Prefix = params.readString(section(), prefixKey(), rule.Prefix);
-    rule.Separator = params.readString(section(), separatorKey(), rule.Separator);
-    rule.DateFormat = params.readString(section(), dateFormatKey(), rule.DateFormat);
-    rule.Counter = params.readIntegerOr(section(), counterKey(), 0);
-    rule.AutoIncrement = params.readBool(section(), autoIncrementKey(), true);
+    rule.Prefix = storedString(params, keys::CaseNumberPrefix);
+    rule.Separator = storedString(params, keys::CaseNumberSeparator);
+    rule.DateFormat = storedString(params, keys::CaseNumberDateFormat);
+    rule.Counter = storedInt(params, keys::CaseNumberCounter);
+    rule.AutoIncrement = storedBool(params, keys::CaseNumberAutoIncrement);
     return rule;
 }
 
+namespace {
+
+Status write(ConfigStore &params, SettingRef key, const QString &value)
+{
+    return params.writeString(key.sectionName(), key.keyName(), value);
+}
+
+} // namespace
+
 Status CaseNumberRule::save(ConfigStore &params) const
 {
-    params.writeString(section(), prefixKey(), Prefix);
-    params.writeString(section(), separatorKey(), Separator);
-    params.writeString(section(), dateFormatKey(), DateFormat);
-    params.writeInteger(section(), counterKey(), Counter);
+    write(params, keys::CaseNumberPrefix, Prefix);
+    write(params, keys::CaseNumberSeparator, Separator);
+    write(params, keys::CaseNumberDateFormat, DateFormat);
+    params.writeInteger(keys::CaseNumberCounter.sectionName(), keys::CaseNumberCounter.keyName(), Counter);
     return params.save();
 }
 
 Status CaseNumberRule::saveCounter(ConfigStore &params) const
 {
-    const Status w = params.writeInteger(section(), counterKey(), Counter);
+    const Status w =
+        params.writeInteger(keys::CaseNumberCounter.sectionName(), keys::CaseNumberCounter.keyName(), Counter);
     if (!w)
         return w;
     return params.save();

@@ -26,13 +26,6 @@ struct CaseNumberRule
     // "超声号自动加1": whether the form shows the generated number.
     bool AutoIncrement = true;
 
-    static QString section() { return QStringLiteral("/config/超声号"); }
-    static QString prefixKey() { return QStringLiteral("前缀"); }
-    static QString separatorKey() { return QStringLiteral("分隔符"); }
-    static QString dateFormatKey() { return QStringLiteral("日期格式"); }
-    static QString counterKey() { return QStringLiteral("NO"); }
-    static QString autoIncrementKey() { return QStringLiteral("超声号自动加1"); }
-
     // Reads the rule; a counter that is not an integer reads as 0 (logged).
     static CaseNumberRule load(ConfigStore &params);
     // Writes the four fields and saves config.xml.

@@ -199,6 +199,18 @@ inline constexpr SettingRef PortSelectIndex{u"/config/MainForm", u"Port_Select_i
 inline constexpr SettingRef OpenLastCase{u"/config/Patient", u"Default_OpenLastPatient"};
 inline constexpr SettingRef NewCaseAfterPrint{u"/config/patient", u"CreateNewPatientArterPrinted"};
 inline constexpr SettingRef RichWidth{u"/config/报告编辑器", u"RichWidth"};
+inline constexpr SettingRef ExFieldBit0Caption{u"/config/CustomUI", u"ExFieldBit0"};
+inline constexpr SettingRef UseExFieldBit0{u"/config/CustomUI", u"B_useExFieldBit0"};
+inline constexpr SettingRef ExFieldBit1Caption{u"/config/CustomUI", u"ExFieldBit1"};
+inline constexpr SettingRef UseExFieldBit1{u"/config/CustomUI", u"B_useExFieldBit1"};
+inline constexpr SettingRef FeeCheckSystem{u"/config/HIS", u"FangLouFei_System"};
+
+// The case-number rule.
+inline constexpr SettingRef CaseNumberCounter{u"/config/超声号", u"NO"};
+inline constexpr SettingRef CaseNumberPrefix{u"/config/超声号", u"前缀"};
+inline constexpr SettingRef CaseNumberSeparator{u"/config/超声号", u"分隔符"};
+inline constexpr SettingRef CaseNumberDateFormat{u"/config/超声号", u"日期格式"};
+inline constexpr SettingRef CaseNumberAutoIncrement{u"/config/超声号", u"超声号自动加1"};
 inline constexpr SettingRef NetCheckServer{u"/config/NetCheck", u"s_ServerIp"};
 inline constexpr SettingRef NetCheckServerPort{u"/config/NetCheck", u"s_ServerPort"};
 inline constexpr SettingRef CheckNetConnect{u"/config/NetCheck", u"B_CheckNetconect"};

@@ -26,12 +26,11 @@ OutputSettings OutputSettings::read(ConfigStore &store)
     s.reportFontSize = store.readIntegerOr(ReportFontSection, ReportFontSizeKey, 12);
     s.hospitalName = storedString(store, keys::HospitalName);
     s.logoFile = storedString(store, keys::HospitalLogo);
-    const QString customUi = QStringLiteral("/config/CustomUI");
-    s.useExField0 = store.readBool(customUi, QStringLiteral("B_useExFieldBit0"), false);
-    s.exField0Caption = store.readString(customUi, QStringLiteral("ExFieldBit0"), QString());
-    s.useExField1 = store.readBool(customUi, QStringLiteral("B_useExFieldBit1"), false);
-    s.exField1Caption = store.readString(customUi, QStringLiteral("ExFieldBit1"), QString());
-    s.feeCheckSystem = store.readBool(QStringLiteral("/config/HIS"), QStringLiteral("FangLouFei_System"), false);
+    s.useExField0 = storedBool(store, keys::UseExFieldBit0);
+    s.exField0Caption = storedString(store, keys::ExFieldBit0Caption);
+    s.useExField1 = storedBool(store, keys::UseExFieldBit1);
+    s.exField1Caption = storedString(store, keys::ExFieldBit1Caption);
+    s.feeCheckSystem = storedBool(store, keys::FeeCheckSystem);
     return s;
 }
 
