@@ -71,13 +71,13 @@ void BufferTile::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     setChosen(!m_chosen);
-    emit clicked(this);
+    Q_EMIT clicked(this);
 }
 
 void BufferTile::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("放大查看"), this, [this] { emit magnifyRequested(this); });
+    menu.addAction(QStringLiteral("放大查看"), this, [this] { Q_EMIT magnifyRequested(this); });
     menu.exec(event->globalPos());
 }
 
