@@ -24,38 +24,31 @@ CaseImageTransfer::CaseImageTransfer(Roots roots)
     : m_roots(std::move(roots))
 {}
 
-Result<QString> CaseImageTransfer::subPath(const QString &imagepath) const
+Result<QString> CaseImageTransfer::resolve(const QString &root, const QString &imagepath) const
 {
-    QString rel = collapseBackslashes(imagepath.trimmed());
-    const QString server = collapseBackslashes(m_roots.serverImageRoot.trimmed());
-    if (!server.isEmpty() && rel.startsWith(server, Qt::CaseInsensitive))
-        rel = rel.mid(server.size());
-    if (rel.startsWith(QLatin1Char('\\')))
-        rel = rel.mid(1);
-    if (rel.isEmpty())
-        return Result<QString>::failure(QStringLiteral("病例路径为空"));
-    const Status st = PathMapper::checkStored(rel);
-    if (!st)
-        return Result<QString>::failure(st.error());
-    return rel;
+    // Old rows hold doubled backslashes, in the root they start with too.
+    return resolveStoredPath(root, collapseBackslashes(m_roots.serverImageRoot.trimmed()),
+                             collapseBackslashes(imagepath.trimmed()));
 }
 
 Result<QString> CaseImageTransfer::localFolder(const QString &imagepath) const
 {
-    const Result<QString> sub = subPath(imagepath);
-    if (!sub)
-        return sub;
-    return resolveStoredPath(m_roots.localImageRoot, {}, sub.value());
+    return resolve(m_roots.localImageRoot, imagepath);
+}
+
+Result<QString> CaseImageTransfer::subPath(const QString &imagepath) const
+{
+    const Result<QString> local = localFolder(imagepath);
+    if (!local)
+        return local;
+    return PathMapper(m_roots.localImageRoot).toStored(local.value());
 }
 
 Result<QString> CaseImageTransfer::serverFolder(const QString &imagepath) const
 {
     if (m_roots.serverMount.trimmed().isEmpty())
         return Result<QString>::failure(missingMountText());
-    const Result<QString> sub = subPath(imagepath);
-    if (!sub)
-        return sub;
-    return resolveStoredPath(m_roots.serverMount, {}, sub.value());
+    return resolve(m_roots.serverMount, imagepath);
 }
 
 Result<QString> CaseImageTransfer::serverText(const QString &imagepath) const
@@ -71,26 +64,31 @@ Result<QString> CaseImageTransfer::serverText(const QString &imagepath) const
     return root + QLatin1Char('\\') + sub.value();
 }
 
-Result<QString> CaseImageTransfer::uploadRequest(qint64 caseId, const QString &imagepath) const
+Result<std::pair<QString, QString>> CaseImageTransfer::requestFolders(const QString &imagepath) const
 {
     const Result<QString> local = localFolder(imagepath);
     if (!local)
-        return local;
+        return Result<std::pair<QString, QString>>::failure(local.error());
     const Result<QString> server = serverText(imagepath);
     if (!server)
-        return server;
-    return ImageServiceRequest::upload(caseId, local.value(), server.value());
+        return Result<std::pair<QString, QString>>::failure(server.error());
+    return std::make_pair(local.value(), server.value());
+}
+
+Result<QString> CaseImageTransfer::uploadRequest(qint64 caseId, const QString &imagepath) const
+{
+    const auto folders = requestFolders(imagepath);
+    if (!folders)
+        return Result<QString>::failure(folders.error());
+    return ImageServiceRequest::upload(caseId, folders.value().first, folders.value().second);
 }
 
 Result<QString> CaseImageTransfer::downloadRequest(const QString &imagepath) const
 {
-    const Result<QString> local = localFolder(imagepath);
-    if (!local)
-        return local;
-    const Result<QString> server = serverText(imagepath);
-    if (!server)
-        return server;
-    return ImageServiceRequest::download(server.value(), local.value());
+    const auto folders = requestFolders(imagepath);
+    if (!folders)
+        return Result<QString>::failure(folders.error());
+    return ImageServiceRequest::download(folders.value().second, folders.value().first);
 }
 
 } // namespace usws

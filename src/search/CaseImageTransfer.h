@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace usws {
 
 // Where the image commands of the case search find a case's folder, on this
@@ -22,9 +24,9 @@ public:
 
     explicit CaseImageTransfer(Roots roots);
 
-    // The case's sub-path of a stored imagepath: doubled backslashes of old
-    // rows collapsed, a leading server root and backslash cut. Refused when
-    // it is empty, absolute or steps out with "..".
+    // The case's sub-path below the root ("cs\2026\1") of a stored
+    // imagepath, which may start with the server root and, in old rows, hold
+    // doubled backslashes. Refused when it is empty, absolute or steps out.
     Result<QString> subPath(const QString &imagepath) const;
     // The case folder on this station, inside the local root.
     Result<QString> localFolder(const QString &imagepath) const;
@@ -43,6 +45,10 @@ public:
     }
 
 private:
+    Result<QString> resolve(const QString &root, const QString &imagepath) const;
+    // The local folder and the server's form of a case folder.
+    Result<std::pair<QString, QString>> requestFolders(const QString &imagepath) const;
+
     Roots m_roots;
 };
 
