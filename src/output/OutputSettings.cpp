@@ -26,6 +26,12 @@ OutputSettings OutputSettings::read(ConfigStore &store)
     s.reportFontSize = store.readIntegerOr(ReportFontSection, ReportFontSizeKey, 12);
     s.hospitalName = store.readString(QStringLiteral("/config/医院"), QStringLiteral("医院名称"), s.hospitalName);
     s.logoFile = store.readString(QStringLiteral("/config/医院"), QStringLiteral("院标"), QString());
+    const QString customUi = QStringLiteral("/config/CustomUI");
+    s.useExField0 = store.readBool(customUi, QStringLiteral("B_useExFieldBit0"), false);
+    s.exField0Caption = store.readString(customUi, QStringLiteral("ExFieldBit0"), QString());
+    s.useExField1 = store.readBool(customUi, QStringLiteral("B_useExFieldBit1"), false);
+    s.exField1Caption = store.readString(customUi, QStringLiteral("ExFieldBit1"), QString());
+    s.feeCheckSystem = store.readBool(QStringLiteral("/config/HIS"), QStringLiteral("FangLouFei_System"), false);
     return s;
 }
 

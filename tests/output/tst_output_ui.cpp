@@ -410,7 +410,7 @@ private Q_SLOTS:
         ReportFormatWindow *w = s.printing->openFormatWindow();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("修改报告单格式"));
-        QCOMPARE(w->formatList()->count(), 2);
+        QCOMPARE(w->formatList()->count(), 3);
         QCOMPARE(w->defaultLabel()->text(), QStringLiteral("默认的报告格式:a4.rptml"));
         QVERIFY(w->button(QStringLiteral("修改报告单"))->isEnabled());
         w->formatList()->setCurrentRow(1);

@@ -42,7 +42,7 @@ TemplateSendWindow::TemplateSendWindow(ConfigStore &params, QWidget *parent)
     : QDialog(parent)
     , m_params(params)
 {
-    setObjectName(QStringLiteral("Tfasongtreeform"));
+    setObjectName(QStringLiteral("TemplateSendWindow"));
     setWindowTitle(TemplateTexts::sendWindowTitle());
     setModal(false);
     const int richWidth = params.readIntegerOr(QStringLiteral("/config/报告编辑器"), QStringLiteral("RichWidth"), 620);
