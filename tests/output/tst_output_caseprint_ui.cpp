@@ -377,6 +377,7 @@ private Q_SLOTS:
         preview->extraBox(0)->setCurrentText(QStringLiteral("是"));
         preview->positiveMarkBox()->setCurrentText(QStringLiteral("阳性"));
         preview->action(QStringLiteral("关闭"))->trigger();
+        QTRY_VERIFY(!s.printing->preview());
         QVERIFY(s.column(id, QStringLiteral("ExFieldBit0")).isNull());
         QCOMPARE(s.column(id, QStringLiteral("yinyangxing")).toString(), QStringLiteral("阴性"));
         QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
@@ -392,12 +393,23 @@ private Q_SLOTS:
         QCOMPARE(s.column(id, QStringLiteral("yinyangxing")).toString(), QStringLiteral("阳性"));
         QCOMPARE(formMark->currentText(), QStringLiteral("阳性"));
         QVERIFY(s.shell->caseSaved());
+        QTRY_VERIFY(!s.printing->preview());
 
-        // A later preview starts from what was printed.
+        // A later preview starts from what was printed; the boxes of a
+        // printed report stay open to change unless the user's printed
+        // reports are locked.
         preview = s.printing->openPreview();
         QVERIFY(preview);
         QCOMPARE(preview->extraBox(0)->currentText(), QStringLiteral("是"));
         QCOMPARE(preview->positiveMarkBox()->currentText(), QStringLiteral("阳性"));
+        QVERIFY(preview->positiveMarkBox()->isEnabled());
+        preview->close();
+        QTRY_VERIFY(!s.printing->preview());
+        s.user.set(Right::DisablReportAfterPrint, true);
+        preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QVERIFY(!preview->positiveMarkBox()->isEnabled());
+        QVERIFY(!preview->extraBox(0)->isEnabled());
         preview->close();
     }
 

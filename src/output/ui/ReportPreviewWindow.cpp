@@ -163,6 +163,12 @@ void ReportPreviewWindow::showExtraBoxes(bool use0, const QString &caption0, boo
     }
 }
 
+void ReportPreviewWindow::setBoxesReadOnly(bool readOnly)
+{
+    for (QComboBox *box : {m_marker, m_extra0, m_extra1})
+        box->setEnabled(!readOnly);
+}
+
 PrintRecord::Extras ReportPreviewWindow::extras() const
 {
     PrintRecord::Extras e;

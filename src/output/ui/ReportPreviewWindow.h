@@ -37,6 +37,8 @@ public:
     // The two extra yes/no boxes: shown when used, under the site's caption
     // ("临床符合" and "扩展" when the site names none).
     void showExtraBoxes(bool use0, const QString &caption0, bool use1, const QString &caption1);
+    // A report locked after printing: the boxes show the printed values only.
+    void setBoxesReadOnly(bool readOnly);
     // What the boxes say now; recorded with the print, never before it.
     PrintRecord::Extras extras() const;
     // "验证" is there only when the fee-check program is in use.

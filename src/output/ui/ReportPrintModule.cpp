@@ -257,6 +257,11 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     window->onEditObject = [this](const QString &name) { editObject(name); };
     window->showExtraBoxes(settings.useExField0, settings.exField0Caption, settings.useExField1,
                            settings.exField1Caption);
+    // The after-print lock, read-only variant: a released report keeps its
+    // marker and boxes for a user who may not change a printed report.
+    const QVariant printedCount = fields.value(QStringLiteral("db"), QStringLiteral("PrintedCount"));
+    window->setBoxesReadOnly(!printedCount.isNull() && printedCount.toInt() > 0 &&
+                             m_user.has(Right::DisablReportAfterPrint));
     // With the fee-check program, "打印" waits for its verdict on this case.
     m_feeCheckOn = settings.feeCheckSystem;
     m_feeCheckPassed = false;
