@@ -310,6 +310,8 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
     QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
                      [caseFormModule] { caseFormModule->applyPrintState(); });
+    QObject::connect(printing.get(), &ReportPrintModule::previewClosed, caseFormModule,
+                     [caseFormModule] { caseFormModule->applyPrintState(); });
     // The marker chosen in the preview was printed and recorded: the form shows it too.
     printing->setPositiveMarkSink([caseFormModule](const QString &mark) {
         if (auto *box = qobject_cast<QComboBox *>(caseFormModule->page()->field(CaseFormFields::PositiveMark)))

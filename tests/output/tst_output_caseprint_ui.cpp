@@ -152,6 +152,7 @@ struct Station
             [this](bool) { return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("paper.pdf"))); });
         printing->setSaveBeforePrint([this] { return form->saveForPrint(); });
         QObject::connect(printing, &ReportPrintModule::printed, form, [this] { form->applyPrintState(); });
+        QObject::connect(printing, &ReportPrintModule::previewClosed, form, [this] { form->applyPrintState(); });
         printing->setPositiveMarkSink([this](const QString &mark) {
             qobject_cast<QComboBox *>(form->page()->field(F::PositiveMark))->setCurrentText(mark);
         });
@@ -480,6 +481,24 @@ private Q_SLOTS:
         QCOMPARE(handedOver, QList<qint64>{id});
         QVERIFY(!s.prompt.shown.contains(QStringLiteral("打印|Word打印程序不可用，报告未打印!")));
         QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+        QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 0);
+    }
+
+    // Closing the preview without printing applies the after-print lock
+    // again: a case another station printed meanwhile becomes read-only.
+    void closingThePreviewReappliesTheLock()
+    {
+        Station s(true);
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("陈十三"));
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QVERIFY(s.form->page()->field(F::Name)->isEnabled());
+        QVERIFY(s.dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET PrintedCount = 1 WHERE id = ?"),
+                                                  {id}));
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QVERIFY(!s.form->page()->field(F::Name)->isEnabled());
         QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 0);
     }
 

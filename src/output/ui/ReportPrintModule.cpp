@@ -268,7 +268,10 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     window->setFeeCheckVisible(m_feeCheckOn);
     window->setPrintEnabled(printAllowed());
     window->onVerify = [this] { verifyFee(); };
-    connect(window, &ReportPreviewWindow::closed, this, [this] { m_feeCheckPassed = false; });
+    connect(window, &ReportPreviewWindow::closed, this, [this, caseId] {
+        m_feeCheckPassed = false;
+        Q_EMIT previewClosed(caseId);
+    });
     m_preview = window;
     window->show();
     if (m_feeCheckOn)

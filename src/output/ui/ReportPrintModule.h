@@ -92,6 +92,9 @@ public:
 Q_SIGNALS:
     // The paper print was accepted and recorded; the case is now released.
     void printed(qint64 caseId);
+    // The preview closed, printed or not: the after-print lock is applied
+    // again (another station may have printed the case meanwhile).
+    void previewClosed(qint64 caseId);
 
 private:
     Result<CaseReport> buildReport(qint64 caseId, const QString &folder);
