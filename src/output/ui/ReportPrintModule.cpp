@@ -6,6 +6,7 @@
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "output/CaseReport.h"
@@ -131,8 +132,7 @@ QString ReportPrintModule::reportTitle() const
             if (!box->currentText().isEmpty())
                 return box->currentText();
     }
-    return m_shell->context().params->readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
-                                                 QStringLiteral("超声检查报告单"));
+    return storedString(*m_shell->context().params, keys::ReportTitle);
 }
 
 void ReportPrintModule::warn(const QString &caption, const QString &text)

@@ -8,6 +8,7 @@
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "queue/CallAnnouncer.h"
@@ -251,7 +252,7 @@ void QueueModule::arrive(qint64 zdlid, ArrivalAction action)
     request.reportingDoctor = m_seam.reportingDoctor ? m_seam.reportingDoctor() : QString();
     if (QComboBox *format = m_shell->statusBar()->findChild<QComboBox *>(QStringLiteral("RptFmt")))
         request.reportFormat = format->currentText();
-    request.deviceModel = context.params->readString(QStringLiteral("/config/设备"), QStringLiteral("设备型号"), {});
+    request.deviceModel = storedString(*context.params, keys::DeviceModel);
     request.useOutDir = session->useOutImgDir();
     const int counter = session->drawCounter();
     const ArrivalOutcome out =
