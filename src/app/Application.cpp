@@ -26,6 +26,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/ExamPartModule.h"
 #include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -264,6 +265,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     mainWindow.addModule(std::move(caseForm));
     mainWindow.addModule(
         std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
+    mainWindow.addModule(std::make_unique<ExamPartModule>(dm, userModule->user(), *caseFormModule, casesModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();

@@ -181,6 +181,10 @@ Result<ExamPartSelection> ExamPartCatalogue::confirm(const QString &selectionTex
     const QStringList names = splitSelection(selectionText);
     s.partText = names.join(QLatin1Char('|'));
     s.count = int(names.size());
+    // Refused before anything is stored: an empty confirmation keeps the last
+    // selection and the case as they were.
+    if (s.count == 0)
+        return Result<ExamPartSelection>::failure(noPartText());
     const Result<QString> zids = zidList(names);
     if (!zids)
         return Result<ExamPartSelection>::failure(zids.error());
@@ -197,8 +201,6 @@ Result<ExamPartSelection> ExamPartCatalogue::confirm(const QString &selectionTex
             s.codes << p.value().icode;
     }
     s.itemCodes = s.codes.join(QLatin1Char('|'));
-    if (s.count == 0)
-        return Result<ExamPartSelection>::failure(noPartText());
     return s;
 }
 
