@@ -59,7 +59,7 @@ struct QuietCasePrompts final : CasePrompts
 // class 腹部, 甲状腺 40 (code B01) of class 浅表.
 struct Station
 {
-    explicit Station(const QString &folder, bool feeRight = true)
+    explicit Station(const QString &folder, bool feeRight = true, const QString &extraConfig = {})
         : root(folder)
         , database(Engine::SQLite, folder)
     {
@@ -71,8 +71,8 @@ struct Station
         f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
                                "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/></config>\n")
-                    .arg(imageRoot)
+                               "<LocalMount CSServer1=\"%1\"/>%2</config>\n")
+                    .arg(imageRoot, extraConfig)
                     .toUtf8());
         f.close();
         params.loadFromFile(QDir(root).filePath(QStringLiteral("config.xml")));
@@ -391,6 +391,31 @@ private Q_SLOTS:
         QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("确费|以下项目的确费通知没有发送：\nA01: 连接已断开")});
         QTest::mouseDClick(total, Qt::LeftButton);
         QVERIFY(!button->isVisible());
+    }
+
+    void fullNewCaseOpensTheWindowWhenConfigured_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("usePartWindow") << true;
+        QTest::newRow("not configured") << false;
+    }
+
+    void fullNewCaseOpensTheWindowWhenConfigured()
+    {
+        QFETCH(bool, configured);
+        QTemporaryDir dir;
+        Station st(dir.path(), true, configured ? QStringLiteral("<模板 usePartWindow=\"True\"/>") : QString());
+        QVERIFY(st.showAndWaitForFirstCase());
+        // The automatic case at start-up leaves the window closed.
+        QVERIFY(!st.parts->window());
+        ExamPartWindow *w = st.openWindow();
+        clickEntry(w->partList(), QStringLiteral("肝"));
+        w->close();
+        st.mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        QCOMPARE(st.parts->window()->isVisible(), configured);
+        // The new case starts with an empty choice.
+        QCOMPARE(w->selectionText(), QString());
+        QVERIFY(entries(w->partList(), true).isEmpty());
     }
 
     void catalogueSyncFromTheDebugMenu()

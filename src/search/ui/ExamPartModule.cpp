@@ -6,6 +6,7 @@
 #include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CaseFormPage.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "search/ExamCatalogueSync.h"
 #include "search/ExamCategoryLists.h"
@@ -17,6 +18,7 @@
 #include "shell/WorkstationShell.h"
 #include "users/LoggedInUser.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QMenu>
@@ -69,9 +71,23 @@ ExamPartModule::~ExamPartModule()
     delete m_window;
 }
 
+ExamPartWindow *ExamPartModule::window() const
+{
+    return m_window;
+}
+
 void ExamPartModule::onCreate(WorkstationShell &shell)
 {
     m_shell = &shell;
+    // The doctor's own full new case may open the window at once; the
+    // automatic case at start-up does not (it runs no command).
+    QList<QAction *> fullNewCase{shell.command(QStringLiteral("新病例(采集+写报告)")),
+                                 shell.command(QStringLiteral("新病例"))};
+    if (QMenu *file = shell.topMenu(QStringLiteral("文件 &F")))
+        fullNewCase << file->findChild<QAction *>(QStringLiteral("新病例"));
+    for (QAction *a : fullNewCase)
+        if (a)
+            connect(a, &QAction::triggered, this, [this] { newCaseCommandDone(); });
     if (QMenu *debug = shell.topMenu(QStringLiteral("调试"))) {
         QAction *sync = debug->addAction(syncCommandCaption());
         sync->setObjectName(syncCommandCaption());
@@ -79,6 +95,7 @@ void ExamPartModule::onCreate(WorkstationShell &shell)
     }
     if (m_cases)
         connect(m_cases, &CasesModule::newCaseFinished, this, [this](bool created) {
+            m_newCaseJustMade = created;
             if (created)
                 newCaseMade();
         });
@@ -107,6 +124,15 @@ void ExamPartModule::newCaseMade()
         return;
     m_window->reset();
     m_window->markForReset();
+}
+
+// Runs after the command's own handler: the case is made (or refused) by now.
+void ExamPartModule::newCaseCommandDone()
+{
+    const bool made = m_newCaseJustMade;
+    m_newCaseJustMade = false;
+    if (made && m_shell && m_shell->context().settings.boolValue(SettingRef{u"/config/模板", u"usePartWindow"}))
+        showWindow();
 }
 
 ExamPartWindow *ExamPartModule::showWindow()

@@ -53,13 +53,14 @@ public:
     void setMeasurementChooser(MeasurementChooser chooser) { m_chooseMeasurement = std::move(chooser); }
 
     ExamPartWindow *showWindow();
-    ExamPartWindow *window() const { return m_window; }
+    ExamPartWindow *window() const;
     void confirmFees();
     void synchroniseCatalogue();
 
 private:
     Status applyChoice(const ExamPartChoice &choice);
     void newCaseMade();
+    void newCaseCommandDone();
 
     StationDatabase &m_dm;
     const LoggedInUser &m_user;
@@ -71,6 +72,7 @@ private:
     QPointer<ExamPartWindow> m_window;
     NoticeSender m_sender;
     MeasurementChooser m_chooseMeasurement;
+    bool m_newCaseJustMade = false;
 };
 
 } // namespace usws
