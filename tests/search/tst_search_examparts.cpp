@@ -188,6 +188,14 @@ private Q_SLOTS:
         QCOMPARE(binding.items(key).value()[0].accnu, QStringLiteral("C-B"));
         QVERIFY(binding.unbind(items[0], key, QStringLiteral("C-B")).value());
         QCOMPARE(binding.items(key).value()[0].accnu, QString());
+
+        // A bind from what the doctor saw: refused once another case took it.
+        QVERIFY(binding.bindFrom(items[0], key, QStringLiteral("C-A"), QString()).value());
+        QVERIFY(!binding.bindFrom(items[0], key, QStringLiteral("C-B"), QString()).value());
+        QCOMPARE(binding.items(key).value()[0].accnu, QStringLiteral("C-A"));
+        QVERIFY(binding.bindFrom(items[0], key, QStringLiteral("C-B"), QStringLiteral("c-a")).value());
+        QCOMPARE(binding.items(key).value()[0].accnu, QStringLiteral("C-B"));
+        QVERIFY(binding.unbind(items[0], key, QStringLiteral("C-B")).value());
     }
 
     void confirmationForACase()

@@ -9,6 +9,7 @@
 #include "cases/ui/TodayListPage.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
+#include "search/ui/ExamItemList.h"
 #include "search/ui/ExamPartModule.h"
 #include "search/ui/ExamPartWindow.h"
 #include "shell/MainWindow.h"
@@ -16,6 +17,7 @@
 #include "users/LoggedInUser.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUuid>
 #include <QtTest>
 
@@ -38,9 +41,13 @@ struct RecordingPrompt final : UserPrompt
 {
     bool answer = true;
     QStringList shown;
+    // Runs while the question is on the screen.
+    std::function<void()> whileAsking;
     bool askYesNo(const QString &caption, const QString &text, bool) override
     {
         shown << caption + QLatin1Char('|') + text;
+        if (whileAsking)
+            whileAsking();
         return answer;
     }
     void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
@@ -132,6 +139,25 @@ struct Station
             return nullptr;
         QTest::mouseClick(b, Qt::LeftButton);
         return parts->window();
+    }
+    // Saves, makes another case and opens this one again from today's list.
+    bool saveAndReopen()
+    {
+        const qint64 id = cases->session()->CurrentCaseId;
+        if (!form->save())
+            return false;
+        mainWindow->command(QStringLiteral("新病例(采集+写报告)"))->trigger();
+        if (cases->session()->CurrentCaseId == id)
+            return false;
+        form->refreshTodayList();
+        TodayListPage *list = form->todayList();
+        for (int r = 0; r < list->rows().size(); ++r) {
+            if (list->rows().at(r).id == id) {
+                list->grid()->setCurrentCell(r, 0);
+                Q_EMIT list->grid()->cellDoubleClicked(r, 0);
+            }
+        }
+        return cases->session()->CurrentCaseId == id;
     }
     QVariant scalar(const QString &sql, const QVariantList &values = {})
     {
@@ -416,6 +442,108 @@ private Q_SLOTS:
         // The new case starts with an empty choice.
         QCOMPARE(w->selectionText(), QString());
         QVERIFY(entries(w->partList(), true).isEmpty());
+    }
+
+    void requestedItemsBindToTheCase()
+    {
+        QTemporaryDir dir;
+        Station st(dir.path());
+        QVERIFY(st.showAndWaitForFirstCase());
+        const QString csid = st.page()->value(F::CaseNumber);
+        Database &db = *st.dm->mainconnect();
+        QVERIFY(db.exec(
+            QStringLiteral("INSERT INTO patient (csid, name, WorkRoomName) VALUES ('C-OTHER', '甲', '二诊室')")));
+        const auto addItem = [&db](const QString &id, const QString &name, double fee, const QString &accnu) {
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO Inteface_item (Studyid, itemid, itemname, itemfree, accnu, "
+                                           "hbSQDid, feetag) VALUES ('S1', ?, ?, ?, ?, 'K-1', 0)"),
+                            {id, name, fee, accnu}));
+        };
+        addItem(QStringLiteral("I1"), QStringLiteral("肝胆彩超"), 80, QStringLiteral("C-OTHER"));
+        addItem(QStringLiteral("I2"), QStringLiteral("甲状腺彩超"), 40, QString());
+        st.page()->applyEdits({{F::MergedRequestGuid, QStringLiteral("K-1")}});
+        QVERIFY(st.saveAndReopen());
+
+        ExamItemList *list = st.parts->itemList();
+        QVERIFY(list);
+        QTreeWidget *tree = list->tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->headerItem()->text(5), QStringLiteral("超声号"));
+        QTreeWidgetItem *other = tree->topLevelItem(0);
+        QTreeWidgetItem *free = tree->topLevelItem(1);
+        QCOMPARE(other->text(5), QStringLiteral("C-OTHER"));
+        QCOMPARE(other->checkState(0), Qt::Unchecked);
+        QCOMPARE(other->foreground(0).color(), QColor(Qt::red));
+        QCOMPARE(free->foreground(0).color(), QColor(Qt::black));
+        const auto accnu = [&st](const QString &item) {
+            return st.scalar(QStringLiteral("SELECT accnu FROM Inteface_item WHERE itemid = ?"), {item}).toString();
+        };
+
+        // A free item is bound at once and the case's fields follow.
+        free->setCheckState(0, Qt::Checked);
+        QCOMPARE(accnu(QStringLiteral("I2")), csid);
+        QCOMPARE(free->text(5), csid);
+        QCOMPARE(free->foreground(0).color(), QColor(Qt::darkGreen));
+        QCOMPARE(st.page()->value(F::ExamParts), QStringLiteral("甲状腺彩超"));
+        QCOMPARE(st.page()->value(F::HisItemId), QStringLiteral("I2"));
+        QCOMPARE(st.page()->value(F::PartCount), QStringLiteral("1"));
+        QCOMPARE(st.page()->value(F::Fee), QStringLiteral("40.00"));
+
+        // Another case's item: "否" leaves it there.
+        st.prompt.answer = false;
+        st.prompt.shown.clear();
+        other->setCheckState(0, Qt::Checked);
+        QCOMPARE(st.prompt.shown,
+                 QStringList{QStringLiteral(
+                     "更改项目到报告|当前项目已被另一病例记录使用\r\n\r\n【超声号】: "
+                     "C-OTHER\r\n【姓名】:甲\r\n【诊室】:二诊室\r\n\r\n"
+                     "你确定要更改为当前报告使用此项目吗？\r\nY-是，更改为当前报告使用 \r\nN-否，不更改!")});
+        QCOMPARE(other->checkState(0), Qt::Unchecked);
+        QCOMPARE(accnu(QStringLiteral("I1")), QStringLiteral("C-OTHER"));
+        // "是" moves it to this case at once, before any save.
+        st.prompt.answer = true;
+        other->setCheckState(0, Qt::Checked);
+        QCOMPARE(accnu(QStringLiteral("I1")), csid);
+        QCOMPARE(st.page()->value(F::ExamParts), QStringLiteral("肝胆彩超|甲状腺彩超"));
+        QCOMPARE(st.page()->value(F::Fee), QStringLiteral("120.00"));
+
+        // Unticking releases this case's binding.
+        free->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(accnu(QStringLiteral("I2")), QString());
+        QCOMPARE(free->text(5), QString());
+        QCOMPARE(st.page()->value(F::ExamParts), QStringLiteral("肝胆彩超"));
+        QCOMPARE(st.page()->value(F::PartCount), QStringLiteral("1"));
+
+        list->hintBox()->setChecked(true);
+        QCOMPARE(other->toolTip(0),
+                 QStringLiteral("【项目名称】：肝胆彩超\r\n【项目编号】：I1\r\n【金    额】：80.00\r\n"
+                                "【申请单号】：S1\r\n【是否确费】：否\r\n【超 声 号】：%1\r\n")
+                     .arg(csid));
+
+        // A station that takes the item while the question is open keeps it.
+        QVERIFY(db.exec(QStringLiteral("UPDATE Inteface_item SET accnu = 'C-OTHER' WHERE itemid = 'I2'")));
+        st.prompt.whileAsking = [&db] {
+            db.exec(QStringLiteral("UPDATE Inteface_item SET accnu = 'C-THIRD' WHERE itemid = 'I2'"));
+        };
+        st.prompt.shown.clear();
+        free->setCheckState(0, Qt::Checked);
+        QCOMPARE(st.prompt.shown.last(), QStringLiteral("更改项目到报告|该项目刚被另一病例使用，请重新选择!"));
+        QCOMPARE(accnu(QStringLiteral("I2")), QStringLiteral("C-THIRD"));
+        QTRY_COMPARE(tree->topLevelItemCount(), 2);
+        QTRY_COMPARE(tree->topLevelItem(1)->text(5), QStringLiteral("C-THIRD"));
+        QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    }
+
+    void simpleHisModeHasNoItemList()
+    {
+        QTemporaryDir dir;
+        Station st(dir.path(), true, QStringLiteral("<HIS B_UseEasyHisPort=\"True\"/>"));
+        QVERIFY(st.showAndWaitForFirstCase());
+        QVERIFY(!st.parts->itemList());
+        ExamPartWindow *w = st.openWindow();
+        clickEntry(w->partList(), QStringLiteral("甲状腺"));
+        QTest::mouseClick(named<QPushButton>(w, QStringLiteral("确认")), Qt::LeftButton);
+        QCOMPARE(st.page()->value(F::ExamParts), QStringLiteral("甲状腺"));
+        QCOMPARE(st.page()->value(F::Fee), QStringLiteral("40.00"));
     }
 
     void catalogueSyncFromTheDebugMenu()

@@ -221,6 +221,12 @@ QWidget *CaseFormPage::build()
     connect(m_feeConfirmButton, &QPushButton::clicked, this, &CaseFormPage::feeConfirmRequested);
     th->addWidget(m_feeConfirmButton);
     form->addRow(QString(), totals);
+    // The requested exam items of the case, filled by the exam-part module.
+    m_examItemHost = new QWidget;
+    m_examItemHost->setObjectName(QStringLiteral("ExamItemHost"));
+    auto *hostLayout = new QVBoxLayout(m_examItemHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    form->addRow(m_examItemHost);
     form->addRow(makeLabel(QStringLiteral("病人来源: ")), comboBox(F::PatientSource));
     form->addRow(makeLabel(QStringLiteral("阳性标记:")),
                  comboBox(F::PositiveMark, {QStringLiteral("阴性"), QStringLiteral("阳性")}));

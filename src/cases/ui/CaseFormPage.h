@@ -67,6 +67,8 @@ public:
     // Whether the double click on "共计:" may reveal "确费"; hidden otherwise.
     void setFeeConfirmAllowed(bool allowed);
     QPushButton *feeConfirmButton() const { return m_feeConfirmButton; }
+    // The place below the totals for the list of the case's requested items.
+    QWidget *examItemHost() const { return m_examItemHost; }
 
     // The positive/negative mark's touch counter.
     int touchCount() const { return m_touchCount; }
@@ -119,6 +121,7 @@ private:
     QScrollArea *m_basicScroll = nullptr;
     QLabel *m_totalLabel = nullptr;
     QPushButton *m_feeConfirmButton = nullptr;
+    QWidget *m_examItemHost = nullptr;
     bool m_feeConfirmAllowed = false;
     bool m_loading = false;
     bool m_readOnly = false;

@@ -1,5 +1,6 @@
 #include "ExamPartModule.h"
 
+#include "ExamItemList.h"
 #include "ExamPartWindow.h"
 #include "cases/CaseFormFields.h"
 #include "cases/StationDatabase.h"
@@ -11,6 +12,7 @@
 #include "search/ExamCatalogueSync.h"
 #include "search/ExamCategoryLists.h"
 #include "search/ExamFeeConfirmation.h"
+#include "search/ExamItemBinding.h"
 #include "search/ExamPartCatalogue.h"
 #include "search/ExamPartConfirmation.h"
 #include "shell/RightPanel.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -98,6 +101,7 @@ void ExamPartModule::onCreate(WorkstationShell &shell)
             m_newCaseJustMade = created;
             if (created)
                 newCaseMade();
+            reloadItems();
         });
 }
 
@@ -109,6 +113,40 @@ void ExamPartModule::onFirstShow(WorkstationShell &)
     connect(page, &CaseFormPage::examPartsRequested, this, [this] { showWindow(); });
     connect(page, &CaseFormPage::feeConfirmRequested, this, [this] { confirmFees(); });
     page->setFeeConfirmAllowed(m_user.B_HisFeeChange());
+
+    // In the simple HIS mode the items are not used at all.
+    Database *main = m_dm.mainconnect();
+    if (!main || !page->examItemHost() ||
+        m_shell->context().settings.boolValue(SettingRef{u"/config/HIS", u"B_UseEasyHisPort"}))
+        return;
+    m_binding = std::make_unique<ExamItemBinding>(*main);
+    ExamItemList::Ports ports;
+    ports.binding = m_binding.get();
+    ports.prompt = &m_shell->prompt();
+    ports.params = m_shell->context().params;
+    ports.caseNumber = [page] {
+        const QString csid = page->value(F::CaseNumber).trimmed();
+        return csid == QStringLiteral("0") ? QString() : csid;
+    };
+    ports.readOnly = [page] { return page->isReadOnly(); };
+    ports.applySummary = [page](const ExamItemSummary &s) {
+        page->applyEdits({{F::ExamParts, s.names},
+                          {F::HisItemId, s.itemIds},
+                          {F::PartCount, QString::number(s.count)},
+                          {F::Fee, ExamItemBinding::moneyText(s.fee)}});
+    };
+    m_itemList = new ExamItemList(std::move(ports), page->examItemHost());
+    page->examItemHost()->layout()->addWidget(m_itemList);
+    connect(&m_caseForm, &CaseFormModule::caseOpened, this, [this] { reloadItems(); });
+    reloadItems();
+}
+
+void ExamPartModule::reloadItems()
+{
+    if (!m_itemList)
+        return;
+    CaseFormPage *page = m_caseForm.page();
+    m_itemList->load(page ? page->value(F::MergedRequestGuid) : QString());
 }
 
 void ExamPartModule::onClose(WorkstationShell &)
@@ -215,6 +253,7 @@ Status ExamPartModule::applyChoice(const ExamPartChoice &choice)
         if (QWidget *terms = panel->page(RightPanel::Page::Templates);
             terms && panel->isPageVisible(RightPanel::Page::Templates))
             panel->pages()->setCurrentWidget(terms);
+    reloadItems();
     if (m_chooseMeasurement)
         m_chooseMeasurement(fields.value().partText);
     return {};

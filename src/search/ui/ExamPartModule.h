@@ -13,6 +13,8 @@ namespace usws {
 class CaseFormModule;
 class CasesModule;
 class ExamCategoryLists;
+class ExamItemBinding;
+class ExamItemList;
 class ExamPartCatalogue;
 class ExamPartWindow;
 class StationDatabase;
@@ -54,6 +56,8 @@ public:
 
     ExamPartWindow *showWindow();
     ExamPartWindow *window() const;
+    // The case form's list of requested items; null in the simple HIS mode.
+    ExamItemList *itemList() const { return m_itemList; }
     void confirmFees();
     void synchroniseCatalogue();
 
@@ -61,6 +65,7 @@ private:
     Status applyChoice(const ExamPartChoice &choice);
     void newCaseMade();
     void newCaseCommandDone();
+    void reloadItems();
 
     StationDatabase &m_dm;
     const LoggedInUser &m_user;
@@ -69,6 +74,8 @@ private:
     WorkstationShell *m_shell = nullptr;
     std::unique_ptr<ExamPartCatalogue> m_catalogue;
     std::unique_ptr<ExamCategoryLists> m_lists;
+    std::unique_ptr<ExamItemBinding> m_binding;
+    ExamItemList *m_itemList = nullptr;
     QPointer<ExamPartWindow> m_window;
     NoticeSender m_sender;
     MeasurementChooser m_chooseMeasurement;
