@@ -198,6 +198,50 @@ private Q_SLOTS:
         QVERIFY(binding.unbind(items[0], key, QStringLiteral("C-B")).value());
     }
 
+    void catalogueMaintenance()
+    {
+        ExamPartCatalogue cat(*m_dept->db);
+        const qint64 tree = m_dept->db
+                                ->insertReturningId(QStringLiteral("INSERT INTO 常见病变 (fid, 疾病名称) VALUES (0, "
+                                                                   "'正常肾脏') RETURNING zid"),
+                                                    {})
+                                .valueOr(0);
+        QVERIFY(tree > 0);
+        ExamPart p;
+        p.name = QStringLiteral(" 肾 ");
+        p.fee = 35;
+        p.icode = QStringLiteral("K01");
+        p.className = QStringLiteral("泌尿");
+        p.displayIndex = 7;
+        QVERIFY(cat.addPart(p));
+        QCOMPARE(cat.addPart(p).error(), QStringLiteral("该部位已存在!"));
+        p.name = QString();
+        QCOMPARE(cat.addPart(p).error(), QStringLiteral("部位名称为空!"));
+        ExamPart kidney;
+        const QList<ExamPart> urinary = cat.parts(QStringLiteral("泌尿")).value();
+        QCOMPARE(urinary.size(), 1);
+        kidney = urinary.first();
+        QCOMPARE(kidney.name, QStringLiteral("肾"));
+        QCOMPARE(kidney.fee, 35.0);
+        QVERIFY(m_dept->db->exec(QStringLiteral("UPDATE 脏器列表1 SET DefaultMod = ? WHERE zid = ?"),
+                                 {QString::number(tree), kidney.zid}));
+        QCOMPARE(cat.templateName(QString::number(tree)).value(), QStringLiteral("正常肾脏"));
+        QCOMPARE(cat.templateName(QStringLiteral("x")).value(), QString());
+
+        kidney.name = QStringLiteral("肝");
+        QCOMPARE(cat.updatePart(kidney).error(), QStringLiteral("该部位已存在!"));
+        kidney.name = QStringLiteral("双肾");
+        kidney.fee = 40;
+        QVERIFY(cat.updatePart(kidney));
+        QCOMPARE(cat.feeOf({QStringLiteral("双肾")}).value(), 40.0);
+        ExamPart gone = kidney;
+        gone.zid = 999999;
+        gone.name = QStringLiteral("无此部位");
+        QCOMPARE(cat.updatePart(gone).error(), QStringLiteral("请选择要修改的部位!"));
+        QVERIFY(cat.deletePart(kidney.zid));
+        QVERIFY(cat.parts(QStringLiteral("泌尿")).value().isEmpty());
+    }
+
     void confirmationForACase()
     {
         SearchDepartment &d = *m_dept;

@@ -10,6 +10,7 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "search/ui/ExamItemList.h"
+#include "search/ui/ExamPartCatalogueDialog.h"
 #include "search/ui/ExamPartModule.h"
 #include "search/ui/ExamPartWindow.h"
 #include "shell/MainWindow.h"
@@ -544,6 +545,66 @@ private Q_SLOTS:
         QTest::mouseClick(named<QPushButton>(w, QStringLiteral("确认")), Qt::LeftButton);
         QCOMPARE(st.page()->value(F::ExamParts), QStringLiteral("甲状腺"));
         QCOMPARE(st.page()->value(F::Fee), QStringLiteral("40.00"));
+    }
+
+    void catalogueWindowKeepsNamesUniqueAndAsksBeforeDeleting()
+    {
+        QTemporaryDir dir;
+        Station st(dir.path());
+        QVERIFY(st.showAndWaitForFirstCase());
+        ExamPartWindow *w = st.openWindow();
+        clickEntry(w->partList(), QStringLiteral("胆"));
+        ExamPartCatalogueDialog *d = w->editCatalogue();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->windowTitle(), QStringLiteral("修改检查部位"));
+        QCOMPARE(d->grid()->rowCount(), 3);
+        QVERIFY(d->grid()->isColumnHidden(4));
+        auto *name = named<QLineEdit>(d, QStringLiteral("部位名称"));
+        auto *fee = named<QLineEdit>(d, QStringLiteral("费用"));
+        name->setText(QStringLiteral("脾"));
+        fee->setText(QStringLiteral("25"));
+        named<QLineEdit>(d, QStringLiteral("顺序"))->setText(QStringLiteral("4"));
+        named<QComboBox>(d, QStringLiteral("分类名称"))->setCurrentText(QStringLiteral("腹部"));
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("增加")), Qt::LeftButton);
+        QCOMPARE(d->grid()->rowCount(), 4);
+        QCOMPARE(d->grid()->item(3, 1)->text(), QStringLiteral("脾"));
+        st.prompt.shown.clear();
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("增加")), Qt::LeftButton);
+        QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("修改检查部位|该部位已存在!")});
+
+        // Renaming a part onto another name is refused as well.
+        d->chooseRow(0);
+        QCOMPARE(name->text(), QStringLiteral("肝"));
+        QCOMPARE(fee->text(), QStringLiteral("30.00"));
+        name->setText(QStringLiteral("胆"));
+        st.prompt.shown.clear();
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("修改")), Qt::LeftButton);
+        QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("修改检查部位|该部位已存在!")});
+        name->setText(QStringLiteral("肝脏"));
+        fee->setText(QStringLiteral("35"));
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("修改")), Qt::LeftButton);
+        QCOMPARE(d->grid()->item(0, 1)->text(), QStringLiteral("肝脏"));
+        QCOMPARE(d->grid()->item(0, 2)->text(), QStringLiteral("35.00"));
+
+        d->chooseRow(3);
+        st.prompt.answer = false;
+        st.prompt.shown.clear();
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("删除")), Qt::LeftButton);
+        QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("修改检查部位|确实要删除部位“脾”吗?")});
+        QCOMPARE(d->grid()->rowCount(), 4);
+        st.prompt.answer = true;
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("删除")), Qt::LeftButton);
+        QCOMPARE(d->grid()->rowCount(), 3);
+
+        // "保存" refills the exam-part window; its selection stays.
+        QTest::mouseClick(named<QPushButton>(d, QStringLiteral("保存")), Qt::LeftButton);
+        QCOMPARE(entries(w->partList()), (QStringList{"肝脏", "胆", "甲状腺"}));
+        QCOMPARE(entries(w->partList(), true), QStringList{"胆"});
+
+        st.user.set(Right::SysSetup, false);
+        st.prompt.shown.clear();
+        QVERIFY(!w->editCatalogue());
+        QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("权限管理|    您没有权限来执行此操作！")});
     }
 
     void catalogueSyncFromTheDebugMenu()

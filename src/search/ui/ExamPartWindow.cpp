@@ -1,5 +1,6 @@
 #include "ExamPartWindow.h"
 
+#include "ExamPartCatalogueDialog.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "search/ExamPartConfirmation.h"
@@ -73,6 +74,13 @@ QWidget *ExamPartWindow::buildPartSide()
     // A press anywhere on an entry toggles it, not only on its box: the
     // entries show their box but leave the toggling to this one handler.
     connect(m_parts, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { togglePart(item->text()); });
+    m_parts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_parts, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        QAction *edit = menu.addAction(ExamPartCatalogueDialog::caption());
+        if (menu.exec(m_parts->viewport()->mapToGlobal(at)) == edit)
+            editCatalogue();
+    });
     m_classes = new QListWidget;
     m_classes->setObjectName(QStringLiteral("lst_BWCkass"));
     m_classes->setMaximumWidth(110);
@@ -516,6 +524,30 @@ void ExamPartWindow::reset()
     m_method->setCurrentText(QString());
     m_itemName->setCurrentText(QString());
     m_chosenGroup.clear();
+}
+
+ExamPartCatalogueDialog *ExamPartWindow::editCatalogue()
+{
+    if (!mayMaintain(ExamPartCatalogueDialog::caption()))
+        return nullptr;
+    auto *dialog = new ExamPartCatalogueDialog(*m_ports.catalogue, *m_ports.prompt, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] { refill(); });
+    dialog->open();
+    return dialog;
+}
+
+// The catalogue changed: the lists again, the selection kept.
+void ExamPartWindow::refill()
+{
+    fillParts(QString());
+    const Result<QStringList> classes = m_ports.catalogue->classNames();
+    if (!classes) {
+        failed(classes.error());
+        return;
+    }
+    m_classes->clear();
+    m_classes->addItems(classes.value());
 }
 
 bool ExamPartWindow::confirmChoice()

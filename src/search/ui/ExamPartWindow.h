@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace usws {
 
+class ExamPartCatalogueDialog;
 class ConfigStore;
 class UserPrompt;
 struct LoggedInUser;
@@ -85,6 +86,9 @@ public:
     void chooseGroup(const QString &groupName);
     // "确认"; true when the case took the choice and the window closed.
     bool confirmChoice();
+    // The part list's pop-up item "修改检查部位" (B_SysSetup): the catalogue
+    // window, opened over this one; null when refused.
+    ExamPartCatalogueDialog *editCatalogue();
 
 private:
     QWidget *buildPartSide();
@@ -103,6 +107,7 @@ private:
     bool mayMaintain(const QString &command);
     void refuse(const QString &text);
     void failed(const QString &error);
+    void refill();
 
     Ports m_ports;
     QListWidget *m_parts = nullptr;
