@@ -27,6 +27,8 @@ PACKAGES=(
   x11-apps x11-utils imagemagick
   # reading printed reports back (pdftoppm)
   poppler-utils
+  # a private print server with one queue for the printing test
+  cups-daemon cups-client
   # fuzzing the text codecs
   clang libclang-rt-14-dev
 )

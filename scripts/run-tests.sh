@@ -19,16 +19,26 @@ fi
 cmake --build "$build" -j"$(nproc)"
 
 pgdir=""
+cupsdir=""
 cleanup() {
   if [ -n "$pgdir" ]; then
     scripts/start-test-postgres.sh stop "$pgdir" || true
     rm -rf "$pgdir"
+  fi
+  if [ -n "$cupsdir" ]; then
+    scripts/start-test-cups.sh stop "$cupsdir" || true
+    rm -rf "$cupsdir"
   fi
 }
 trap cleanup EXIT
 if [ -x scripts/start-test-postgres.sh ]; then
   pgdir=$(mktemp -d /tmp/usws-pg.XXXXXX)
   eval "$(scripts/start-test-postgres.sh start "$pgdir")"
+fi
+# The print queue of the printing test (CUPS on loopback, one PDF queue).
+if [ -x scripts/start-test-cups.sh ]; then
+  cupsdir=$(mktemp -d /tmp/usws-cups.XXXXXX)
+  eval "$(scripts/start-test-cups.sh start "$cupsdir")"
 fi
 
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

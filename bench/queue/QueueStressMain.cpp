@@ -50,6 +50,8 @@ namespace {
 
 constexpr int kBursts = 10;
 constexpr int kBurstGapMs = 500;
+constexpr int kBurstLeadMs = 1500; // rooms wait for each instant from this long before
+constexpr int kBurstLateMs = 20;   // later than this, a room sits the round out
 
 QString option(const QStringList &args, const QString &name, const QString &fallback = {})
 {
@@ -149,23 +151,30 @@ int runRoom(const QStringList &args)
     int burst = 0;
     while (QDateTime::currentMSecsSinceEpoch() < until) {
         // The burst: every room calls the first entry it sees, at once.
-        if (burst < kBursts && QDateTime::currentMSecsSinceEpoch() >= burstAt + burst * kBurstGapMs - 250) {
+        // Rooms stop their loop a while before each instant, so that a slow
+        // iteration cannot make one miss it; a room that is late all the
+        // same sits the round out rather than reading what the others have
+        // already claimed.
+        const qint64 instant = burstAt + burst * kBurstGapMs;
+        if (burst < kBursts && QDateTime::currentMSecsSinceEpoch() >= instant - kBurstLeadMs) {
+            ++burst;
+            const qint64 wait = instant - QDateTime::currentMSecsSinceEpoch();
+            if (wait > 0)
+                QThread::msleep(wait);
+            else if (wait < -kBurstLateMs)
+                continue;
             // The burst queue holds only the burst's patients: every room
-            // reads it, then all claim its first entry at the same instant.
+            // reads it at the same instant and claims its first entry.
             ListFilter burstFilter = filter;
             burstFilter.queueId = burstQueue;
             const Result<QueueCalling::WaitingLists> lists = calling.loadWaiting(burstFilter);
-            const qint64 wait = burstAt + burst * kBurstGapMs - QDateTime::currentMSecsSinceEpoch();
-            if (wait > 0)
-                QThread::msleep(wait);
             if (lists && !lists.value().normal.rows.isEmpty()) {
                 const qint64 first = lists.value().normal.value(0, QStringLiteral("zdlid")).toLongLong();
                 const Claim c = store.call(first, me.value().roomid);
                 if (c.ok())
-                    out() << "BURST " << burst << ' ' << first << Qt::endl;
+                    out() << "BURST " << burst - 1 << ' ' << first << Qt::endl;
                 fail(c, "burst");
             }
-            ++burst;
             continue;
         }
         QElapsedTimer t;
@@ -236,22 +245,24 @@ Status seed(Database &db, int rooms, int entries, int historyDays)
         }
         const QDateTime now = QDateTime::currentDateTime();
         // History: taken in on earlier days, as many a day as today holds.
+        // Written many rows a statement: a year of it is some 300 000 rows.
+        constexpr int kRowsPerInsert = 500;
+        const QString columns = QStringLiteral(
+            "INSERT INTO queue_ziduilie (dlid, yxid, roomid, paiduihao, patientname, stattime, pdstatite, hjstate, "
+            "lastroomid, lasteditdate) VALUES ");
         for (int day = historyDays; day >= 1; --day) {
-            for (int i = 0; i < entries; ++i) {
-                QueueSeed::Entry e;
-                e.dlid = queue.value();
-                e.yxid = normal.value();
-                e.roomid = shared.value();
-                e.paiduihao = QString::number(i);
-                e.patientname = QStringLiteral("历史%1").arg(i);
-                e.stattime = now.addDays(-day);
-                e.pdstatite = QStringLiteral("受理");
-                e.hjstate = 2;
-                e.lastroomid = roomIds.at(i % rooms);
-                e.lasteditdate = now.addDays(-day);
-                const Result<qint64> id = QueueSeed::addEntry(db, e);
-                if (!id)
-                    return Status::failure(id.error());
+            for (int first = 0; first < entries; first += kRowsPerInsert) {
+                QStringList rows;
+                QVariantList values;
+                for (int i = first; i < qMin(entries, first + kRowsPerInsert); ++i) {
+                    rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    values << queue.value() << normal.value() << shared.value() << QString::number(i)
+                           << QStringLiteral("历史%1").arg(i) << now.addDays(-day) << QStringLiteral("受理") << 2
+                           << roomIds.at(i % rooms) << now.addDays(-day);
+                }
+                const Result<int> n = db.execAffected(columns + rows.join(QStringLiteral(", ")), values);
+                if (!n)
+                    return Status::failure(n.error());
             }
         }
         for (int i = 0; i < kBursts; ++i) {
@@ -355,7 +366,13 @@ int runCoordinator(const QStringList &args)
                 childArgs << QStringLiteral("--non-atomic");
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(), childArgs);
+            // Without an event loop the link would only reach the pipe while
+            // this process waits for that child: every room but the first
+            // would sit idle until the run is over.
+            if (!p->waitForStarted(10000))
+                out() << "room " << r << " did not start" << Qt::endl;
             p->write((link.toInitString() + QLatin1Char('\n')).toUtf8());
+            p->waitForBytesWritten(10000);
             p->closeWriteChannel();
             children << p;
         }

@@ -7,10 +7,12 @@
 #include "PasteRoutesModule.h"
 #include "StationSetup.h"
 #include "UserModule.h"
+#include "authoring/ReportFonts.h"
 #include "authoring/templates/ui/TemplatesModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
+#include "cases/CaseFormFields.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
@@ -23,6 +25,7 @@
 #include "config/ui/SettingsModule.h"
 #include "core/AppLog.h"
 #include "output/ui/PrintBoxesModule.h"
+#include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
@@ -42,12 +45,13 @@
 #include "users/ui/RightsGate.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -133,16 +137,6 @@ void loadTranslations(QApplication &app)
         app.installTranslator(qt);
 }
 
-void installFontSubstitutes()
-{
-    // Report templates and settings name the Windows faces; map them to the
-    // CJK faces Debian ships.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("黑体"), {QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("隶书"), {QStringLiteral("Noto Serif CJK SC")});
-}
-
 int initStationCommand(const QStringList &args, const QString &exeDir)
 {
     const qsizetype at = args.indexOf(QStringLiteral("--init-station"));
@@ -220,6 +214,28 @@ ReportTextPort reportTextPort(ReportEditorsModule &editors)
     return port;
 }
 
+// Call arrival and the case form: the open case is settled before an entry
+// is taken in, and the arrived case is opened the way today's list opens it.
+QueueCaseSeam queueCaseSeam(CaseFormModule &form, CasesModule &cases, ReportPrintModule &print)
+{
+    QueueCaseSeam seam;
+    seam.saveOpenCase = [&form]() -> Status {
+        return form.settleOpenCase() ? Status() : Status::failure(QStringLiteral("the open case was not saved"));
+    };
+    seam.openArrivedCase = [&form, &cases](const ArrivalOutcome &out, ArrivalAction action) {
+        if (CaseSession *session = cases.session())
+            session->refreshRoomCases();
+        if (action != ArrivalAction::CaptureOnly)
+            form.openCaseById(out.caseId);
+        form.refreshTodayList();
+    };
+    seam.reportPageShowing = [&print] { return print.preview() && print.preview()->isVisible(); };
+    seam.reportingDoctor = [&form] {
+        return form.page() ? form.page()->value(CaseFormFields::ReportingDoctor) : QString();
+    };
+    return seam;
+}
+
 // The modules of every subsystem, in the order the main window creates them.
 void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
                 IpcHost &ipc)
@@ -281,6 +297,27 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     printing->setSaveBeforePrint([caseFormModule] { return caseFormModule->saveForPrint(); });
     QObject::connect(printing.get(), &ReportPrintModule::printed, caseFormModule,
                      [caseFormModule] { caseFormModule->applyPrintState(); });
+    QObject::connect(printing.get(), &ReportPrintModule::previewClosed, caseFormModule,
+                     [caseFormModule] { caseFormModule->applyPrintState(); });
+    // The marker chosen in the preview was printed and recorded: the form shows it too.
+    printing->setPositiveMarkSink([caseFormModule](const QString &mark) {
+        if (auto *box = qobject_cast<QComboBox *>(caseFormModule->page()->field(CaseFormFields::PositiveMark)))
+            box->setCurrentText(mark);
+    });
+    // The fee-check program's verdict on the case in the preview.
+    for (const bool paid : {true, false}) {
+        ipc.copyData().addExact(QString::fromUtf16(paid ? ipc::CopyDataFeeAllowed : ipc::CopyDataFeeRefused),
+                                [module = QPointer<ReportPrintModule>(printing.get()), paid](const QString &) {
+                                    if (!module)
+                                        return IpcReply::Refused;
+                                    module->setFeeCheckVerdict(paid);
+                                    return IpcReply::Handled;
+                                });
+    }
+    // The lock after printing follows the user's right: a user switch
+    // locks or frees the printed case for the user now working.
+    userModule->setUserSwitched([caseFormModule] { caseFormModule->applyPrintState(); });
+    ReportPrintModule *printModule = printing.get();
     mainWindow.addModule(std::move(printing));
     mainWindow.addModule(std::make_unique<TriggersModule>(*casesModule));
     auto announcements = std::make_unique<AnnouncementsModule>();
@@ -288,6 +325,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     mainWindow.addModule(std::move(announcements));
     auto queue = std::make_unique<QueueModule>(dm, userModule->user(), *casesModule);
     queue->setAnnouncerSource([announcementsModule]() -> CallAnnouncer * { return announcementsModule->announcer(); });
+    queue->setCaseSeam(queueCaseSeam(*caseFormModule, *casesModule, *printModule));
     mainWindow.addModule(std::move(queue));
     mainWindow.addModule(std::make_unique<HotkeyModule>(hotkeys, &ipc));
     mainWindow.addModule(std::make_unique<PasteRoutesModule>(ipc.copyData(), *editorsModule));
@@ -311,7 +349,6 @@ int runWorkstation(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("usworkstation"));
     QApplication::setApplicationDisplayName(Branding::builtInTitle());
     loadTranslations(app);
-    installFontSubstitutes();
 
     const QStringList args = QApplication::arguments();
 
@@ -319,6 +356,10 @@ int runWorkstation(int argc, char *argv[])
     context.station = StationPaths(StationPaths::choose(args, QApplication::applicationDirPath()));
     AppLog::instance().setFolder(context.station.defaultLogFolder());
     installCrashHandlers();
+    // Templates, stored editor fonts and settings name the Windows faces
+    // ("宋体", "隶书"); the station's alias file maps them to the CJK faces
+    // installed here, for every window and every printed page of the process.
+    loadFontAliases(context.station.file(QStringLiteral("fonts/cjk-aliases.conf")));
 
     std::unique_ptr<UserPrompt> prompt;
     if (qEnvironmentVariableIntValue("USWS_UNATTENDED") == 1)

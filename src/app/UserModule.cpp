@@ -27,6 +27,8 @@ void UserModule::onCreate(WorkstationShell &form)
             window->context().userName = m_user.UserName;
             window->context().staffNumber = m_user.StaffNumber;
             window->userPane()->setText(QStringLiteral("〖用户〗: ") + m_user.UserName);
+            if (m_userSwitched)
+                m_userSwitched();
         }
     });
 }

@@ -24,6 +24,9 @@ public:
 
     const LoggedInUser &user() const { return m_user; }
     void setOpenCaseNumber(std::function<QString()> openCaseNumber) { m_openCaseNumber = std::move(openCaseNumber); }
+    // Called after another user has taken over the session: state that was
+    // worked out from the previous user's rights is worked out again.
+    void setUserSwitched(std::function<void()> userSwitched) { m_userSwitched = std::move(userSwitched); }
 
 private:
     void markLoggedOut();
@@ -31,6 +34,7 @@ private:
     StationDatabase &m_dm;
     LoggedInUser m_user;
     std::function<QString()> m_openCaseNumber;
+    std::function<void()> m_userSwitched;
     bool m_loggedOut = false;
 };
 

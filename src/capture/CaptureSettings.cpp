@@ -1,5 +1,6 @@
 #include "CaptureSettings.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 
@@ -11,33 +12,22 @@ namespace usws {
 
 namespace {
 
-const QString Video = QStringLiteral("/config/video");
-const QString Sdk = QStringLiteral("/config/sdk3000");
-
-Sdk3000Overlay readOverlay(ConfigStore &p, bool textOverlay)
+Sdk3000Overlay readOverlay(ConfigStore &p, const keys::SdkOverlayKeys &k)
 {
     Sdk3000Overlay o;
-    // The two overlays use slightly different key spellings; both are kept as stored.
-    const QString fontPrefix = textOverlay ? QStringLiteral("OsdText_") : QStringLiteral("OsdD_");
-    const QString prefix = textOverlay ? QStringLiteral("OsdT_") : QStringLiteral("OsdD_");
-    o.show = p.readBool(Sdk, prefix + QStringLiteral("show"), false);
-    o.x = p.readIntegerOr(Sdk, prefix + QStringLiteral("point_x"), 0);
-    o.y = p.readIntegerOr(Sdk, prefix + QStringLiteral("point_y"), 0);
-    o.transparent =
-        p.readBool(Sdk, textOverlay ? QStringLiteral("OsDT_Transparent") : QStringLiteral("OsDD_Transparent"), false);
-    if (textOverlay)
-        o.text = p.readString(Sdk, QStringLiteral("Osd_str"), QString());
-    o.charHeight = p.readIntegerOr(Sdk, fontPrefix + QStringLiteral("height"), o.charHeight);
-    o.charWidth = p.readIntegerOr(Sdk, fontPrefix + QStringLiteral("width"), o.charWidth);
-    o.weight = p.readIntegerOr(Sdk, fontPrefix + QStringLiteral("weight"), o.weight);
-    o.spacing = p.readIntegerOr(Sdk, fontPrefix + QStringLiteral("Spacing"), o.spacing);
-    o.italic = p.readBool(Sdk, fontPrefix + QStringLiteral("Italic"), false);
-    o.underline = p.readBool(Sdk, fontPrefix + QStringLiteral("Underline"), false);
-    o.strikeOut = p.readBool(Sdk, fontPrefix + QStringLiteral("StrikeOut"), false);
-    o.backgroundColor = p.readString(Sdk, fontPrefix + QStringLiteral("BkColor"), QStringLiteral("clWhite"));
-    if (textOverlay)
-        o.textColor = p.readString(Sdk, fontPrefix + QStringLiteral("TextColor"), QStringLiteral("clBlack"));
-    o.faceName = p.readString(Sdk, fontPrefix + QStringLiteral("FaceName"), o.faceName);
+    o.show = storedBool(p, k.show);
+    o.x = storedInt(p, k.x);
+    o.y = storedInt(p, k.y);
+    o.transparent = storedBool(p, k.transparent);
+    o.charHeight = storedInt(p, k.charHeight);
+    o.charWidth = storedInt(p, k.charWidth);
+    o.weight = storedInt(p, k.weight);
+    o.spacing = storedInt(p, k.spacing);
+    o.italic = storedBool(p, k.italic);
+    o.underline = storedBool(p, k.underline);
+    o.strikeOut = storedBool(p, k.strikeOut);
+    o.backgroundColor = storedString(p, k.backgroundColor);
+    o.faceName = storedString(p, k.faceName);
     return o;
 }
 
@@ -89,64 +79,63 @@ std::optional<int> sdk3000StandardCode(const QString &name)
 CaptureSettings readCaptureSettings(ConfigStore &p)
 {
     CaptureSettings s;
-    s.kindValue = p.readIntegerOr(QString::fromLatin1(CaptureKeys::VideoCardSection),
-                                  QString::fromLatin1(CaptureKeys::TypeKey), 0);
+    s.kindValue = storedInt(p, keys::VideoCardType);
     if (!isValidCaptureKind(s.kindValue))
         appLog(QStringLiteral("视频采集"), QStringLiteral("采集卡类型 %1 无效，按 0 处理").arg(s.kindValue));
-    s.simulateSetting = p.readBool(QString::fromLatin1(CaptureKeys::VideoCardSection),
-                                   QString::fromLatin1(CaptureKeys::SimulateKey), false);
-    s.demo = p.readBool(QStringLiteral("/config/Application"), QStringLiteral("Demo"), false);
+    s.simulateSetting = storedBool(p, keys::VideoCardSimulate);
+    s.demo = storedBool(p, keys::Demo);
 
-    s.videoWindowWidth = p.readIntegerOr(QStringLiteral("/config/MainForm"), QStringLiteral("VideoWindow_width"), 640);
-    s.videoWindowHeight =
-        p.readIntegerOr(QStringLiteral("/config/MainForm"), QStringLiteral("VideoWindow_height"), 480);
-    s.panelAspect = p.readIntegerOr(QStringLiteral("/config/Display"), QStringLiteral("Videopanel_W_h"), 0);
+    s.videoWindowWidth = storedInt(p, keys::VideoWindowWidth);
+    s.videoWindowHeight = storedInt(p, keys::VideoWindowHeight);
+    s.panelAspect = storedInt(p, keys::VideopanelWH);
     if (s.panelAspect < 0 || s.panelAspect > 2) {
         appLog(QStringLiteral("视频采集"), QStringLiteral("Videopanel_W_h=%1 无效，按 4:3 处理").arg(s.panelAspect));
         s.panelAspect = 0;
     }
 
-    s.imageWidth = p.readIntegerOr(Video, QStringLiteral("ImageWidth"), 768);
-    s.imageHeight = p.readIntegerOr(Video, QStringLiteral("ImageHeight"), 576);
-    s.defaultInput = p.readIntegerOr(Video, QStringLiteral("DefaultVideoinputPort"), 0);
-    s.videoStandard = p.readIntegerOr(Video, QStringLiteral("VideoStandard"), 4);
-    s.brightness = p.readIntegerOr(Video, QStringLiteral("VideoBrightNess"), 128);
-    s.contrast = p.readIntegerOr(Video, QStringLiteral("VideoContrast"), 128);
-    s.hue = p.readIntegerOr(Video, QStringLiteral("VideoHue"), 0);
-    s.saturation = p.readIntegerOr(Video, QStringLiteral("VideoSaturation"), 128);
-    s.sharpness = p.readIntegerOr(Video, QStringLiteral("VT_I_SharpValue"), 0);
-    s.scaleToScreen = p.readBool(Video, QStringLiteral("ScaleToScreen"), true);
-    s.interlacedDisplay = p.readBool(Video, QStringLiteral("B_vt_videoGeHang"), false);
+    s.imageWidth = storedInt(p, keys::VideoImageWidth);
+    s.imageHeight = storedInt(p, keys::VideoImageHeight);
+    s.defaultInput = storedInt(p, keys::VideoDefaultInput);
+    s.videoStandard = storedInt(p, keys::VideoStandard);
+    s.brightness = storedInt(p, keys::VideoBrightness);
+    s.contrast = storedInt(p, keys::VideoContrast);
+    s.hue = storedInt(p, keys::VideoHue);
+    s.saturation = storedInt(p, keys::VideoSaturation);
+    s.sharpness = storedInt(p, keys::VideoSharpness);
+    s.scaleToScreen = storedBool(p, keys::VideoScaleToScreen);
+    s.interlacedDisplay = storedBool(p, keys::VideoInterlaced);
 
-    s.dsSourceIndex = p.readIntegerOr(Video, QStringLiteral("ds_VideoSourceIndex"), 0);
-    s.dsInputIndex = p.readIntegerOr(Video, QStringLiteral("ds_VideoInputIndex"), 0);
-    s.dsSizeIndex = p.readIntegerOr(Video, QStringLiteral("ds_VideoSizeIndex"), 0);
-    s.dsStandardIndex = p.readIntegerOr(Video, QStringLiteral("ds_videoStandardIndex"), 0);
-    s.dsCompressIndex = p.readIntegerOr(Video, QStringLiteral("ds_videocompressIndex"), 0);
-    s.deinterlacing = p.readIntegerOr(Video, QStringLiteral("dvsg_video_deinterlacing"), 0);
-    s.capDelayMs = p.readIntegerOr(Video, QStringLiteral("ds_iCapDelay"), 800);
-    s.gstSource = p.readString(Video, QString::fromLatin1(CaptureKeys::GstSourceKey), QString()).trimmed();
+    s.dsSourceIndex = storedInt(p, keys::DsSourceIndex);
+    s.dsInputIndex = storedInt(p, keys::DsInputIndex);
+    s.dsSizeIndex = storedInt(p, keys::DsSizeIndex);
+    s.dsStandardIndex = storedInt(p, keys::DsStandardIndex);
+    s.dsCompressIndex = storedInt(p, keys::DsCompressIndex);
+    s.deinterlacing = storedInt(p, keys::DsDeinterlacing);
+    s.capDelayMs = storedInt(p, keys::CapDelay);
+    s.gstSource = storedString(p, keys::GstSource).trimmed();
 
-    s.sdkCard = p.readIntegerOr(Sdk, QStringLiteral("DefaultCard"), 0);
-    const QString sizeText = p.readString(Sdk, QStringLiteral("VideoSize"), QString());
+    s.sdkCard = storedInt(p, keys::SdkCard);
+    const QString sizeText = storedString(p, keys::SdkVideoSize);
     const Result<QSize> size = parseSdk3000VideoSize(sizeText);
     if (size.ok()) {
         s.sdkVideoSize = size.value();
     } else if (s.kind() == CaptureKind::Sdk3000) {
         appLog(QStringLiteral("视频采集"), size.error() + QStringLiteral("，使用 720x576"));
     }
-    s.sdkInputPort = p.readIntegerOr(Sdk, QStringLiteral("VIDEO_IN_port"), 0);
-    s.sdkFrameRate = p.readIntegerOr(Sdk, QStringLiteral("FramrRate"), 0);
-    s.sdkCompressor = p.readString(Sdk, QStringLiteral("VideoCompress"), QStringLiteral("XviD MPEG-4 Codec"));
-    s.sdkAutoStandard = p.readBool(Sdk, QStringLiteral("AutoSelectVideoStandard"), false);
-    s.sdkUseOverlay = p.readBool(Sdk, QStringLiteral("UseOverlay"), false);
-    s.sdkCapDelayMs = p.readIntegerOr(Sdk, QStringLiteral("CapDelay"), 0);
-    s.sdkStandardName = p.readString(Sdk, QStringLiteral("VideoStandard"), QString());
-    s.sdkTextOverlay = readOverlay(p, true);
-    s.sdkDateOverlay = readOverlay(p, false);
+    s.sdkInputPort = storedInt(p, keys::SdkInputPort);
+    s.sdkFrameRate = storedInt(p, keys::SdkFrameRate);
+    s.sdkCompressor = storedString(p, keys::SdkCompressor);
+    s.sdkAutoStandard = storedBool(p, keys::SdkAutoStandard);
+    s.sdkUseOverlay = storedBool(p, keys::SdkUseOverlay);
+    s.sdkCapDelayMs = storedInt(p, keys::SdkCapDelay);
+    s.sdkStandardName = storedString(p, keys::SdkVideoStandard);
+    s.sdkTextOverlay = readOverlay(p, keys::SdkTextOverlay);
+    s.sdkTextOverlay.text = storedString(p, keys::SdkOsdText);
+    s.sdkTextOverlay.textColor = storedString(p, keys::SdkOsdTextColor);
+    s.sdkDateOverlay = readOverlay(p, keys::SdkDateOverlay);
 
-    s.dgcInput = p.readIntegerOr(QStringLiteral("/config/dgc133"), QStringLiteral("dgc133inputNumber"), 0);
-    s.dgcUseCallback = p.readBool(QStringLiteral("/config/dgc133"), QStringLiteral("dgc133cap_useNeiFunc"), true);
+    s.dgcInput = storedInt(p, keys::DgcInput);
+    s.dgcUseCallback = storedBool(p, keys::DgcUseCallback);
     return s;
 }
 
@@ -170,8 +159,8 @@ QSize videoAreaSize(const CaptureSettings &s)
 
 Status writeCaptureKindForNextStart(ConfigStore &params, CaptureKind kind)
 {
-    const Status written = params.writeInteger(QString::fromLatin1(CaptureKeys::VideoCardSection),
-                                               QString::fromLatin1(CaptureKeys::TypeKey), int(kind));
+    const Status written =
+        params.writeInteger(keys::VideoCardType.sectionName(), keys::VideoCardType.keyName(), int(kind));
     if (!written)
         return written;
     return params.save();

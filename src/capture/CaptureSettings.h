@@ -31,7 +31,8 @@ struct Sdk3000Overlay
 };
 
 // Every setting the capture layer reads, read once at start-up by
-// readCaptureSettings() so that key names live in one place.
+// readCaptureSettings() through the settings catalogue, which holds the keys
+// and their defaults.
 struct CaptureSettings
 {
     int kindValue = 0; // as stored; kind() maps invalid values to Vt220
@@ -89,11 +90,7 @@ struct CaptureSettings
 };
 
 namespace CaptureKeys {
-inline constexpr char VideoCardSection[] = "/config/VideoCard";
-inline constexpr char TypeKey[] = "type";
-inline constexpr char SimulateKey[] = "simulate";
-inline constexpr char VideoSection[] = "/config/video";
-inline constexpr char GstSourceKey[] = "gst_source";
+// Set to "1", it switches the vendor simulators on whatever the settings say.
 inline constexpr char SimulateEnvironment[] = "USWS_CAPTURE_SIMULATE";
 } // namespace CaptureKeys
 

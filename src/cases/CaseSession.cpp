@@ -2,6 +2,7 @@
 
 #include "CaseLock.h"
 #include "StationDatabase.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 
@@ -31,7 +32,7 @@ void CaseSession::reloadRoots()
 
 bool CaseSession::useOutImgDir()
 {
-    return m_params.readBool(QStringLiteral("/config/pacs"), QStringLiteral("B_UseOutImgDir"), false);
+    return storedBool(m_params, keys::UseOutImgDir);
 }
 
 int CaseSession::drawCounter()
@@ -57,7 +58,7 @@ Result<NewCaseOutcome> CaseSession::createCase(NewCaseKind kind, int counter, co
     request.roomName = m_room;
     request.userName = userName;
     request.reportingDoctor = reportingDoctor;
-    request.deviceModel = m_params.readString(QStringLiteral("/config/设备"), QStringLiteral("设备型号"), {});
+    request.deviceModel = storedString(m_params, keys::DeviceModel);
     request.useOutDir = useOutImgDir();
     request.now = QDateTime::currentDateTime();
     const qint64 previous = CurrentCaseId;

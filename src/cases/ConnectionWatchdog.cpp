@@ -1,5 +1,6 @@
 #include "ConnectionWatchdog.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 
@@ -8,17 +9,17 @@
 namespace usws {
 
 namespace {
-const QString kSection = QStringLiteral("/config/NetCheck");
 const QByteArray kEchoPayload = QByteArrayLiteral("usws-echo\r\n");
 } // namespace
 
 ConnectionWatchdog::Config ConnectionWatchdog::configFrom(ConfigStore &params)
 {
     Config c;
-    c.checkEcho = params.readBool(kSection, QStringLiteral("B_CheckNetconect"), false);
-    c.checkPort = params.readBool(kSection, QStringLiteral("B_CheckSqlServerPort"), false);
-    c.host = params.readString(kSection, QStringLiteral("s_ServerIp"), QStringLiteral("127.0.0.1"));
-    const int port = params.readIntegerOr(kSection, QStringLiteral("s_ServerPort"), 80);
+    c.checkEcho = storedBool(params, keys::CheckNetConnect);
+    c.checkPort = storedBool(params, keys::CheckSqlServerPort);
+    c.host = storedString(params, keys::NetCheckServer);
+    // Stored as text; anything that is not a port number checks port 80.
+    const int port = storedString(params, keys::NetCheckServerPort).trimmed().toInt();
     c.port = port > 0 && port <= 65535 ? quint16(port) : quint16(80);
     return c;
 }

@@ -59,8 +59,7 @@ QString StationDatabase::mainLinkFilePath() const
 
 QString StationDatabase::mainLinkFilePath(ConfigStore &params, const StationPaths &station)
 {
-    QString name = params.readString(QString::fromUtf16(keys::MainDBLinkFile.section),
-                                     QString::fromUtf16(keys::MainDBLinkFile.key), {});
+    QString name = storedString(params, keys::MainDBLinkFile);
     if (name.trimmed().isEmpty())
         return {};
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));

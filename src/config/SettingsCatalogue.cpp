@@ -208,7 +208,60 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/CustomUI"_s, u"ExFieldBit0"_s, SettingType::String, u""_s, u"cases"_s},
         {u"/config/CustomUI"_s, u"B_useExFieldBit0"_s, SettingType::Bool, u"false"_s, u"cases"_s},
         {u"/config/CustomUI"_s, u"ExFieldBit1"_s, SettingType::String, u""_s, u"cases"_s},
-        {u"/config/CustomUI"_s, u"B_useExFieldBit1"_s, SettingType::Bool, u"false"_s, u"cases"_s}};
+        {u"/config/CustomUI"_s, u"B_useExFieldBit1"_s, SettingType::Bool, u"false"_s, u"cases"_s},
+        // The capture card's own settings, read when the back-end is made.
+        {u"/config/VideoCard"_s, u"simulate"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/video"_s, u"ImageWidth"_s, SettingType::Int, u"768"_s, u"capture"_s},
+        {u"/config/video"_s, u"ImageHeight"_s, SettingType::Int, u"576"_s, u"capture"_s},
+        {u"/config/video"_s, u"DefaultVideoinputPort"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/video"_s, u"VideoStandard"_s, SettingType::Int, u"4"_s, u"capture"_s},
+        {u"/config/video"_s, u"VideoBrightNess"_s, SettingType::Int, u"128"_s, u"capture"_s},
+        {u"/config/video"_s, u"VideoContrast"_s, SettingType::Int, u"128"_s, u"capture"_s},
+        {u"/config/video"_s, u"VideoHue"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/video"_s, u"VideoSaturation"_s, SettingType::Int, u"128"_s, u"capture"_s},
+        {u"/config/video"_s, u"VT_I_SharpValue"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/video"_s, u"ScaleToScreen"_s, SettingType::Bool, u"true"_s, u"capture"_s},
+        {u"/config/video"_s, u"gst_source"_s, SettingType::String, u""_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"DefaultCard"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"VideoSize"_s, SettingType::String, u""_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"VIDEO_IN_port"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"FramrRate"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"VideoCompress"_s, SettingType::String, u"XviD MPEG-4 Codec"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"AutoSelectVideoStandard"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"UseOverlay"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"CapDelay"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"VideoStandard"_s, SettingType::String, u""_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"Osd_str"_s, SettingType::String, u""_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_TextColor"_s, SettingType::String, u"clBlack"_s, u"capture"_s},
+        // The overlays start from the card's font block (12 x 10, weight 400,
+        // white background, "宋体") before the stored values are read.
+        {u"/config/sdk3000"_s, u"OsdT_show"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdT_point_x"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdT_point_y"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsDT_Transparent"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_height"_s, SettingType::Int, u"12"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_width"_s, SettingType::Int, u"10"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_weight"_s, SettingType::Int, u"400"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_Spacing"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_Italic"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_Underline"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_StrikeOut"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_BkColor"_s, SettingType::String, u"clWhite"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdText_FaceName"_s, SettingType::String, u"宋体"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_show"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_point_x"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_point_y"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsDD_Transparent"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_height"_s, SettingType::Int, u"12"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_width"_s, SettingType::Int, u"10"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_weight"_s, SettingType::Int, u"400"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_Spacing"_s, SettingType::Int, u"0"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_Italic"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_Underline"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_StrikeOut"_s, SettingType::Bool, u"false"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_BkColor"_s, SettingType::String, u"clWhite"_s, u"capture"_s},
+        {u"/config/sdk3000"_s, u"OsdD_FaceName"_s, SettingType::String, u"宋体"_s, u"capture"_s},
+        {u"/config/pacs"_s, u"web-address"_s, SettingType::String, u""_s, u"search"_s}};
     return table;
 }
 
@@ -228,6 +281,38 @@ const SettingDef *findSetting(const QString &section, const QString &key)
 const SettingDef *findSetting(SettingRef ref)
 {
     return findSetting(QString::fromUtf16(ref.section), QString::fromUtf16(ref.key));
+}
+
+QVariant readStoredSetting(ConfigStore &store, SettingRef ref)
+{
+    const SettingDef *def = findSetting(ref);
+    Q_ASSERT_X(def, "readStoredSetting", "key missing from the settings catalogue");
+    if (!def)
+        return {};
+    switch (def->type) {
+    case SettingType::Bool:
+        return store.readBool(def->section, def->key, ConfigStore::parseBool(def->defaultText, false));
+    case SettingType::Int:
+        return store.readIntegerOr(def->section, def->key, def->defaultText.toInt());
+    case SettingType::String:
+        return store.readString(def->section, def->key, def->defaultText);
+    }
+    return {};
+}
+
+bool storedBool(ConfigStore &store, SettingRef ref)
+{
+    return readStoredSetting(store, ref).toBool();
+}
+
+int storedInt(ConfigStore &store, SettingRef ref)
+{
+    return readStoredSetting(store, ref).toInt();
+}
+
+QString storedString(ConfigStore &store, SettingRef ref)
+{
+    return readStoredSetting(store, ref).toString();
 }
 
 StartupSettings::StartupSettings()

@@ -40,6 +40,9 @@ struct SettingRef
 {
     const char16_t *section;
     const char16_t *key;
+
+    QString sectionName() const { return QString::fromUtf16(section); }
+    QString keyName() const { return QString::fromUtf16(key); }
 };
 
 // Every setting read while the main window is created, in the order it is
@@ -48,6 +51,17 @@ struct SettingRef
 const QList<SettingDef> &startupSettingsCatalogue();
 const SettingDef *findSetting(const QString &section, const QString &key);
 const SettingDef *findSetting(SettingRef ref);
+
+// The value config.xml holds for a catalogued key, or the catalogue's default
+// (bool, int or QString by the key's type): for code that reads the store
+// where it uses a value rather than the start-up copy. An integer that is not
+// decimal text gives the default and a log line. A key missing from the
+// catalogue is a programmer error: it asserts in debug builds and reads as
+// an invalid value.
+QVariant readStoredSetting(ConfigStore &store, SettingRef ref);
+bool storedBool(ConfigStore &store, SettingRef ref);
+int storedInt(ConfigStore &store, SettingRef ref);
+QString storedString(ConfigStore &store, SettingRef ref);
 
 // Announces changes of running values, so that no subsystem keeps a stale
 // copy: the hot keys are bound again, the room label shows the new name.
@@ -174,6 +188,93 @@ inline constexpr SettingRef HisDBlink{u"/config/HIS", u"HisDBlink"};
 inline constexpr SettingRef OtherRecordPath{u"/config/录像", u"OtherRecordPath"};
 inline constexpr SettingRef OtherRecordPathTag{u"/config/录像", u"OtherRecordPath_Tag"};
 inline constexpr SettingRef WorkListScuAE{u"/config/pacs", u"Pacs_workListScu_AE"};
+inline constexpr SettingRef UseOutImgDir{u"/config/pacs", u"B_UseOutImgDir"};
+inline constexpr SettingRef WebAddress{u"/config/pacs", u"web-address"};
+inline constexpr SettingRef ForceAutoSave{u"/config/Store", u"ForceAutoSave"};
+inline constexpr SettingRef DeleteEmptyCase{u"/config/Store", u"DeleteEmptyBingLI"};
+inline constexpr SettingRef EditTimeLimit{u"/config/Competence", u"I_FenZhong_ReportEditTimeLimt"};
+inline constexpr SettingRef AutoSaveWhenNameEdited{u"/config/AutoSave", u"B_AutoSaveWhenNameEdited"};
+inline constexpr SettingRef ListAroundToday{u"/config/TodayList", u"B_useCurrentList_BeforeAndAfterOnday"};
+inline constexpr SettingRef PortSelectIndex{u"/config/MainForm", u"Port_Select_index"};
+inline constexpr SettingRef OpenLastCase{u"/config/Patient", u"Default_OpenLastPatient"};
+inline constexpr SettingRef NewCaseAfterPrint{u"/config/patient", u"CreateNewPatientArterPrinted"};
+inline constexpr SettingRef RichWidth{u"/config/报告编辑器", u"RichWidth"};
+inline constexpr SettingRef NetCheckServer{u"/config/NetCheck", u"s_ServerIp"};
+inline constexpr SettingRef NetCheckServerPort{u"/config/NetCheck", u"s_ServerPort"};
+inline constexpr SettingRef CheckNetConnect{u"/config/NetCheck", u"B_CheckNetconect"};
+inline constexpr SettingRef CheckSqlServerPort{u"/config/NetCheck", u"B_CheckSqlServerPort"};
+
+// Capture: the card and the video area.
+inline constexpr SettingRef VideoCardSimulate{u"/config/VideoCard", u"simulate"};
+inline constexpr SettingRef VideoImageWidth{u"/config/video", u"ImageWidth"};
+inline constexpr SettingRef VideoImageHeight{u"/config/video", u"ImageHeight"};
+inline constexpr SettingRef VideoDefaultInput{u"/config/video", u"DefaultVideoinputPort"};
+inline constexpr SettingRef VideoStandard{u"/config/video", u"VideoStandard"};
+inline constexpr SettingRef VideoBrightness{u"/config/video", u"VideoBrightNess"};
+inline constexpr SettingRef VideoContrast{u"/config/video", u"VideoContrast"};
+inline constexpr SettingRef VideoHue{u"/config/video", u"VideoHue"};
+inline constexpr SettingRef VideoSaturation{u"/config/video", u"VideoSaturation"};
+inline constexpr SettingRef VideoSharpness{u"/config/video", u"VT_I_SharpValue"};
+inline constexpr SettingRef VideoScaleToScreen{u"/config/video", u"ScaleToScreen"};
+inline constexpr SettingRef VideoInterlaced{u"/config/video", u"B_vt_videoGeHang"};
+inline constexpr SettingRef DsSourceIndex{u"/config/video", u"ds_VideoSourceIndex"};
+inline constexpr SettingRef DsInputIndex{u"/config/video", u"ds_VideoInputIndex"};
+inline constexpr SettingRef DsSizeIndex{u"/config/video", u"ds_VideoSizeIndex"};
+inline constexpr SettingRef DsStandardIndex{u"/config/video", u"ds_videoStandardIndex"};
+inline constexpr SettingRef DsCompressIndex{u"/config/video", u"ds_videocompressIndex"};
+inline constexpr SettingRef DsDeinterlacing{u"/config/video", u"dvsg_video_deinterlacing"};
+inline constexpr SettingRef CapDelay{u"/config/video", u"ds_iCapDelay"};
+// A GStreamer source description that replaces the V4L2 source.
+inline constexpr SettingRef GstSource{u"/config/video", u"gst_source"};
+inline constexpr SettingRef DgcInput{u"/config/dgc133", u"dgc133inputNumber"};
+inline constexpr SettingRef DgcUseCallback{u"/config/dgc133", u"dgc133cap_useNeiFunc"};
+inline constexpr SettingRef SdkCard{u"/config/sdk3000", u"DefaultCard"};
+inline constexpr SettingRef SdkVideoSize{u"/config/sdk3000", u"VideoSize"};
+inline constexpr SettingRef SdkInputPort{u"/config/sdk3000", u"VIDEO_IN_port"};
+inline constexpr SettingRef SdkFrameRate{u"/config/sdk3000", u"FramrRate"};
+inline constexpr SettingRef SdkCompressor{u"/config/sdk3000", u"VideoCompress"};
+inline constexpr SettingRef SdkAutoStandard{u"/config/sdk3000", u"AutoSelectVideoStandard"};
+inline constexpr SettingRef SdkUseOverlay{u"/config/sdk3000", u"UseOverlay"};
+inline constexpr SettingRef SdkCapDelay{u"/config/sdk3000", u"CapDelay"};
+inline constexpr SettingRef SdkVideoStandard{u"/config/sdk3000", u"VideoStandard"};
+inline constexpr SettingRef SdkOsdText{u"/config/sdk3000", u"Osd_str"};
+inline constexpr SettingRef SdkOsdTextColor{u"/config/sdk3000", u"OsdText_TextColor"};
+
+// One overlay of the Sdk3000 card; the text and the date overlay spell some
+// of their keys differently, and only the text overlay has a text and a
+// text colour (above).
+struct SdkOverlayKeys
+{
+    SettingRef show, x, y, transparent, charHeight, charWidth, weight, spacing, italic, underline, strikeOut,
+        backgroundColor, faceName;
+};
+inline constexpr SdkOverlayKeys SdkTextOverlay{
+    {u"/config/sdk3000", u"OsdT_show"},         {u"/config/sdk3000", u"OsdT_point_x"},
+    {u"/config/sdk3000", u"OsdT_point_y"},      {u"/config/sdk3000", u"OsDT_Transparent"},
+    {u"/config/sdk3000", u"OsdText_height"},    {u"/config/sdk3000", u"OsdText_width"},
+    {u"/config/sdk3000", u"OsdText_weight"},    {u"/config/sdk3000", u"OsdText_Spacing"},
+    {u"/config/sdk3000", u"OsdText_Italic"},    {u"/config/sdk3000", u"OsdText_Underline"},
+    {u"/config/sdk3000", u"OsdText_StrikeOut"}, {u"/config/sdk3000", u"OsdText_BkColor"},
+    {u"/config/sdk3000", u"OsdText_FaceName"}};
+inline constexpr SdkOverlayKeys SdkDateOverlay{
+    {u"/config/sdk3000", u"OsdD_show"},      {u"/config/sdk3000", u"OsdD_point_x"},
+    {u"/config/sdk3000", u"OsdD_point_y"},   {u"/config/sdk3000", u"OsDD_Transparent"},
+    {u"/config/sdk3000", u"OsdD_height"},    {u"/config/sdk3000", u"OsdD_width"},
+    {u"/config/sdk3000", u"OsdD_weight"},    {u"/config/sdk3000", u"OsdD_Spacing"},
+    {u"/config/sdk3000", u"OsdD_Italic"},    {u"/config/sdk3000", u"OsdD_Underline"},
+    {u"/config/sdk3000", u"OsdD_StrikeOut"}, {u"/config/sdk3000", u"OsdD_BkColor"},
+    {u"/config/sdk3000", u"OsdD_FaceName"}};
+
+// Capture: stills and the strip.
+inline constexpr SettingRef ImageCutLeft{u"/config/ImageCut", u"left"};
+inline constexpr SettingRef ImageCutTop{u"/config/ImageCut", u"top"};
+inline constexpr SettingRef ImageCutWidth{u"/config/ImageCut", u"width"};
+inline constexpr SettingRef ImageCutHeight{u"/config/ImageCut", u"height"};
+inline constexpr SettingRef CapBeep{u"/config/Capture", u"Cap_Beep"};
+inline constexpr SettingRef BeepUseSpeaker{u"/config/Capture", u"B_BeepUseSpeaker"};
+inline constexpr SettingRef AfterCapShowStrip{u"/config/MainForm", u"B_AfterCap_ts_capSshow"};
+inline constexpr SettingRef SplitCaptureAndReport{u"/config/WriteReport", u"B_capRptStatusSplite"};
+inline constexpr SettingRef FirstImageToPrintBox{u"/config/report", u"B_useFirstImgToPrintBox"};
 } // namespace keys
 
 } // namespace usws

@@ -28,15 +28,7 @@ QVariant SettingsEditor::stored(SettingRef ref) const
         return {};
     if (SecretStore::isSecret(def->section, def->key))
         return SecretStore(m_secretsFile).value(ref);
-    switch (def->type) {
-    case SettingType::Bool:
-        return m_store.readBool(def->section, def->key, ConfigStore::parseBool(def->defaultText, false));
-    case SettingType::Int:
-        return m_store.readIntegerOr(def->section, def->key, def->defaultText.toInt());
-    case SettingType::String:
-        return m_store.readString(def->section, def->key, def->defaultText);
-    }
-    return {};
+    return readStoredSetting(m_store, ref);
 }
 
 Status SettingsEditor::store(const QList<std::pair<SettingRef, QVariant>> &values)

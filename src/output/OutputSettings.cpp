@@ -1,5 +1,6 @@
 #include "OutputSettings.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/ConfigStore.h"
 
 namespace usws {
@@ -19,13 +20,18 @@ OutputSettings OutputSettings::read(ConfigStore &store)
     s.fontUsed = store.readBool(PrintSection, QStringLiteral("font_used"), true);
     s.fontName = store.readString(PrintSection, QStringLiteral("font_fontname"), s.fontName);
     s.fontCharset = store.readString(PrintSection, QStringLiteral("font_charset"), s.fontCharset);
-    s.useOutDir = store.readBool(QStringLiteral("/config/pacs"), QStringLiteral("B_UseOutImgDir"), false);
+    s.useOutDir = storedBool(store, keys::UseOutImgDir);
     s.autoCut = store.readBool(CutSection, AutoCutKey, false);
-    s.createNewCaseAfterPrint =
-        store.readBool(QStringLiteral("/config/patient"), QStringLiteral("CreateNewPatientArterPrinted"), true);
+    s.createNewCaseAfterPrint = storedBool(store, keys::NewCaseAfterPrint);
     s.reportFontSize = store.readIntegerOr(ReportFontSection, ReportFontSizeKey, 12);
-    s.hospitalName = store.readString(QStringLiteral("/config/医院"), QStringLiteral("医院名称"), s.hospitalName);
-    s.logoFile = store.readString(QStringLiteral("/config/医院"), QStringLiteral("院标"), QString());
+    s.hospitalName = storedString(store, keys::HospitalName);
+    s.logoFile = storedString(store, keys::HospitalLogo);
+    const QString customUi = QStringLiteral("/config/CustomUI");
+    s.useExField0 = store.readBool(customUi, QStringLiteral("B_useExFieldBit0"), false);
+    s.exField0Caption = store.readString(customUi, QStringLiteral("ExFieldBit0"), QString());
+    s.useExField1 = store.readBool(customUi, QStringLiteral("B_useExFieldBit1"), false);
+    s.exField1Caption = store.readString(customUi, QStringLiteral("ExFieldBit1"), QString());
+    s.feeCheckSystem = store.readBool(QStringLiteral("/config/HIS"), QStringLiteral("FangLouFei_System"), false);
     return s;
 }
 

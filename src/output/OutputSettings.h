@@ -27,6 +27,13 @@ struct OutputSettings
     int reportFontSize = 12;
     QString hospitalName = QStringLiteral("xx人民医院");
     QString logoFile;
+    // The preview's two extra yes/no boxes ("/config/CustomUI") and the
+    // fee-check program ("/config/HIS" "FangLouFei_System").
+    bool useExField0 = false;
+    QString exField0Caption;
+    bool useExField1 = false;
+    QString exField1Caption;
+    bool feeCheckSystem = false;
 
     static OutputSettings read(ConfigStore &store);
     // Stores one yes/no key of "/config/Print" ("WordPrint", "Wysiwyg",

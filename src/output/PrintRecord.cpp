@@ -97,6 +97,12 @@ Result<int> PrintRecord::recordPrinted(Database &db, qint64 caseId, const Extras
             if (!e)
                 return e;
         }
+        if (extras.positiveMark) {
+            const Result<int> e = db.execAffected(QStringLiteral("UPDATE patient SET yinyangxing = ? WHERE id = ?"),
+                                                  {*extras.positiveMark, caseId});
+            if (!e)
+                return e;
+        }
         return count;
     });
     if (!r)

@@ -25,15 +25,19 @@ public:
     // Returns the new count.
     static Result<int> sp_PrintCountAutoInc(Database &db, qint64 caseId);
 
+    // The preview's boxes: "临床符合" (ExFieldBit0), "扩展" (ExFieldBit1) and
+    // "阳性标记" (yinyangxing). A box that is not shown stays unset and its
+    // column untouched.
     struct Extras
     {
         std::optional<bool> exFieldBit0;
         std::optional<bool> exFieldBit1;
+        std::optional<QString> positiveMark;
     };
     // After a print job was accepted: the counter, the state columns
     // (ReportState=1, state, uptoris, ImgUpLoadtoCSServer, DoubleCheck,
-    // uptozjk, WeriteReportStatus, capReportstatus = 0) and the extra boxes,
-    // all or nothing. Returns the new count.
+    // uptozjk, WeriteReportStatus, capReportstatus = 0) and the preview's
+    // boxes, all or nothing. Returns the new count.
     static Result<int> recordPrinted(Database &db, qint64 caseId, const Extras &extras = {});
 
     // PrintedCount of the case (NULL as 0), for the after-print lock.

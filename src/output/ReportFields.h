@@ -18,6 +18,11 @@ public:
     void setDataset(const QString &name, const QVariantMap &row);
     QVariantMap dataset(const QString &name) const { return m_datasets.value(name); }
     bool hasDataset(const QString &name) const { return m_datasets.contains(name); }
+    // A data set of many rows (the case search's "dbMqry"): a masterData band
+    // naming it is printed once per row, with that row as the data set.
+    void setRows(const QString &name, const QList<QVariantMap> &rows) { m_rows.insert(name, rows); }
+    bool hasRows(const QString &name) const { return m_rows.contains(name); }
+    QList<QVariantMap> rows(const QString &name) const { return m_rows.value(name); }
     // The value of a column; invalid when the data set or column is unknown.
     QVariant value(const QString &dataset, const QString &column, bool *known = nullptr) const;
 
@@ -60,6 +65,7 @@ public:
 private:
     QString evaluate(const QString &inside) const;
     QHash<QString, QVariantMap> m_datasets;
+    QHash<QString, QList<QVariantMap>> m_rows;
 };
 
 } // namespace usws

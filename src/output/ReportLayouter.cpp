@@ -254,11 +254,11 @@ QString textOf(const ReportObject &o, const ReportFields &fields)
     return source.trimmed().isEmpty() ? fields.expand(o.fallback) : source;
 }
 
-LaidBand layoutBand(ReportBand band, const ReportFields &fields, double width)
+LaidBand layoutBand(ReportBand band, const ReportFields &fields, double width, double room = 0)
 {
     const bool ruled = band.pictureRule == QLatin1String("grid6");
     if (ruled)
-        ReportLayouter::applyPictureRule(band, width);
+        ReportLayouter::applyPictureRule(band, width, room);
 
     struct Placed
     {
@@ -410,10 +410,23 @@ public:
         m_out.paper = m_t.page.paper;
         m_out.landscape = m_t.page.landscape;
         m_bottom = m_page.height() - m_margins.bottom() - (m_footer ? m_footer->height : 0);
+        m_columnHeader = nullptr;
         startPage();
         for (const ReportBand *band : m_body) {
+            if (band->kind == BandKind::MasterData && m_fields.hasRows(band->dataset)) {
+                // One band per row of a list; no rows, no band.
+                for (const QVariantMap &row : m_fields.rows(band->dataset)) {
+                    m_fields.setDataset(band->dataset, row);
+                    m_fields.page = int(m_out.pages.size());
+                    place(layoutBand(*band, m_fields, m_width, m_bottom - m_bodyTop), band->allowSplit);
+                }
+                continue;
+            }
             m_fields.page = int(m_out.pages.size());
-            place(layoutBand(*band, m_fields, m_width), band->allowSplit);
+            place(layoutBand(*band, m_fields, m_width, m_bottom - m_bodyTop), band->allowSplit);
+            // The column titles of a list stand again at the top of every later page.
+            if (band->kind == BandKind::ColumnHeader)
+                m_columnHeader = band;
         }
         finishFooters();
         return m_out;
@@ -429,6 +442,11 @@ private:
             const LaidBand header = layoutBand(*m_header, m_fields, m_width);
             put(header.items, m_y);
             m_y += header.height;
+        }
+        if (m_columnHeader) {
+            const LaidBand titles = layoutBand(*m_columnHeader, m_fields, m_width);
+            put(titles.items, m_y);
+            m_y += titles.height;
         }
         m_bodyTop = m_y;
     }
@@ -525,6 +543,7 @@ private:
     double m_width;
     const ReportBand *m_header = nullptr;
     const ReportBand *m_footer = nullptr;
+    const ReportBand *m_columnHeader = nullptr; // once printed
     QVector<const ReportBand *> m_body;
     RenderedReport m_out;
     double m_y = 0;
@@ -552,7 +571,7 @@ RenderedReport ReportLayouter::layout(const ReportTemplate &report, const Report
     return paginator.run(int(first.pages.size()));
 }
 
-void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth)
+void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth, double room)
 {
     const int n = qBound(0, band.tag.toInt(), 6);
     ReportObject *pictures[6] = {};
@@ -585,10 +604,16 @@ void ReportLayouter::applyPictureRule(ReportBand &band, double bandWidth)
         w = int(std::lround(8 * ReportUnits::PerCm));
     else if (n == 4)
         w = int(std::lround(7 * ReportUnits::PerCm));
-    const int h = w * 3 / 4;
-    const int top1 = anchorY + 2;
-    const int top2 = top1 + h + gap;
     const int perRow = (n == 2 || n == 4) ? 2 : (n == 1 ? 1 : 3);
+    const int rows = n > perRow ? 2 : 1;
+    const int top1 = anchorY + 2;
+    if (room > 0) {
+        const int fits = int((room - top1 - (rows - 1) * gap) / rows);
+        if (w * 3 / 4 > fits && fits > 0)
+            w = fits * 4 / 3;
+    }
+    const int h = w * 3 / 4;
+    const int top2 = top1 + h + gap;
     const int firstRowLeft = (whole - (perRow * w + (perRow - 1) * gap)) / 2;
     auto place = [&](int index, int left, int top) {
         if (ReportObject *p = pictures[index])

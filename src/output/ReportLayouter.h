@@ -19,8 +19,11 @@ public:
 
     // The "grid6" picture rule on a band: geometry and visibility of
     // Picture1..Picture6 and the band height from the count in the band's tag.
-    // `bandWidth` is the printable width in units.
-    static void applyPictureRule(ReportBand &band, double bandWidth);
+    // `bandWidth` is the printable width in units. `room`, when above 0, is
+    // the height a page's body offers: pictures that would reach beyond it
+    // (on a small sheet) are made smaller, keeping their aspect and places,
+    // rather than printed over the page footer.
+    static void applyPictureRule(ReportBand &band, double bandWidth, double room = 0);
 };
 
 } // namespace usws

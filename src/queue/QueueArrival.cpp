@@ -1,6 +1,7 @@
 #include "QueueArrival.h"
 
 #include "cases/CaseDesignations.h"
+#include "cases/CaseLock.h"
 #include "core/AppLog.h"
 
 #include <QDir>
@@ -154,6 +155,13 @@ ArrivalOutcome QueueArrival::arrive(const ArrivalRequest &request, int counter, 
                 resolveStoredPath(roots.localImageRoot, roots.serverImageRoot, out.paths.ImageSubPath);
             if (folder)
                 out.paths.ImageFolder = folder.value();
+            // The case goes with the patient: taken in by another room, it
+            // is that room's case now, or the room's lists would not find it.
+            const Result<int> moved = db.execAffected(
+                QStringLiteral("UPDATE patient SET WorkRoomName = ?, LastEditRoom = ?, LastEditDate = ? WHERE id = ?"),
+                {request.stationName, request.stationName, now, out.caseId});
+            if (!moved)
+                return Status::failure(moved.error());
             return CaseDesignations::designate(db, request.stationName, out.caseId, capture, writing);
         }
         existing.value().finish();
@@ -178,6 +186,15 @@ ArrivalOutcome QueueArrival::arrive(const ArrivalRequest &request, int counter, 
         const Status copied = copyEntry(request.zdlid, out.caseId, out.csid, request, out.patientName);
         if (!copied)
             return copied;
+        // A case the arrival opens is this station's, as a new case of the
+        // new-case commands is: without the station's name and lease on its
+        // lock, opening it would take it for a dead station's case.
+        if (NewCaseService::opensCase(made.kind)) {
+            const Result<bool> claimed =
+                CaseLock(db, request.userName, CaseLock::stationName(request.stationName)).claimNew(out.caseId, now);
+            if (!claimed)
+                return Status::failure(claimed.error());
+        }
         const Result<int> sub =
             db.execAffected(QStringLiteral("UPDATE queue_ziduilie SET subimagepath = ? WHERE zdlid = ?"),
                             {out.paths.ImageSubPath, request.zdlid});

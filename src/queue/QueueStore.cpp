@@ -52,6 +52,8 @@ QString Claim::message() const
         return QStringLiteral("本工作站没有对应的诊室，不能呼叫");
     case Status::NoSuchPriority:
         return QStringLiteral("优先级名不存在");
+    case Status::NoSuchQueue:
+        return QStringLiteral("该队列已不存在，请重新选择");
     case Status::Failed:
         return QStringLiteral("数据库操作失败: ") + error;
     }
@@ -135,9 +137,70 @@ Result<int> QueueStore::emergencyClass()
     return v.value().isNull() || !v.value().isValid() ? 0 : v.value().toInt();
 }
 
+Result<QList<QueueChoice>> QueueStore::queues()
+{
+    Result<QSqlQuery> q = m_db.exec(QStringLiteral("SELECT dlid, dlname FROM queue_duilie ORDER BY dlid"));
+    if (!q)
+        return Result<QList<QueueChoice>>::failure(q.error());
+    QList<QueueChoice> all;
+    QSqlQuery &query = q.value();
+    while (query.next())
+        all << QueueChoice{query.value(0).toInt(), query.value(1).toString().trimmed()};
+    query.finish();
+    return all;
+}
+
+Result<QList<PriorityChoice>> QueueStore::priorities()
+{
+    Result<QSqlQuery> q = m_db.exec(QStringLiteral(
+        "SELECT MIN(yxid), TRIM(yxjname) FROM queue_youxianji GROUP BY TRIM(yxjname) ORDER BY MIN(yxid)"));
+    if (!q)
+        return Result<QList<PriorityChoice>>::failure(q.error());
+    QList<PriorityChoice> all;
+    QSqlQuery &query = q.value();
+    while (query.next())
+        if (!query.value(1).toString().isEmpty())
+            all << PriorityChoice{query.value(0).toInt(), query.value(1).toString()};
+    query.finish();
+    return all;
+}
+
+Result<int> QueueStore::defaultPriority(int dlid)
+{
+    const Result<QVariant> v =
+        m_db.scalar(QStringLiteral("SELECT y.yxid FROM queue_duilie d JOIN queue_youxianji y ON y.yxid = d.defaultyxj "
+                                   "WHERE d.dlid = ?"),
+                    {dlid});
+    if (!v)
+        return Result<int>::failure(v.error());
+    return v.value().isNull() || !v.value().isValid() ? -1 : v.value().toInt();
+}
+
 Result<QStringList> QueueStore::remarkPhrases()
 {
-    return m_db.column(QStringLiteral("SELECT speakstr FROM queue_worklister_beizhu ORDER BY orderid, id"));
+    const Result<QStringList> all =
+        m_db.column(QStringLiteral("SELECT speakstr FROM queue_worklister_beizhu ORDER BY orderid, id"));
+    if (!all)
+        return all;
+    QStringList phrases;
+    for (const QString &p : all.value())
+        if (!p.trimmed().isEmpty() && !phrases.contains(p))
+            phrases << p;
+    return phrases;
+}
+
+Status QueueStore::addRemarkPhrase(int orderId, const QString &text)
+{
+    const Result<int> n = m_db.execAffected(
+        QStringLiteral("INSERT INTO queue_worklister_beizhu (orderid, speakstr) VALUES (?, ?)"), {orderId, text});
+    if (!n)
+        return Status::failure(n.error());
+    return {};
+}
+
+Result<int> QueueStore::deleteRemarkPhrase(const QString &text)
+{
+    return m_db.execAffected(QStringLiteral("DELETE FROM queue_worklister_beizhu WHERE speakstr = ?"), {text});
 }
 
 Result<QueueTable> QueueStore::list(QueueList which, const ListFilter &filter)
@@ -283,7 +346,8 @@ Claim QueueStore::explain(qint64 zdlid, int roomId)
 }
 
 Claim QueueStore::guardedUpdate(qint64 zdlid, int roomId, const QStringList &states, const QString &setClause,
-                                const QVariantList &setValues)
+                                const QVariantList &setValues, const QString &extraWhere,
+                                const QVariantList &extraValues)
 {
     if (roomId == -1)
         return Claim{Claim::Status::NoRoom, {}, {}};
@@ -294,12 +358,14 @@ Claim QueueStore::guardedUpdate(qint64 zdlid, int roomId, const QStringList &sta
     for (const QString &s : states)
         values << s;
     values << roomId;
+    values.append(extraValues);
+    const QString extra = extraWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + extraWhere;
     Claim outcome;
     const Status s = m_db.transaction([&]() -> Status {
         const Result<int> n =
             m_db.execAffected(QStringLiteral("UPDATE queue_ziduilie SET %1 WHERE zdlid = ? AND "
-                                             "pdstatite IN (%2) AND %3")
-                                  .arg(setClause, placeholders(states.size()), QString::fromLatin1(kFreeOrOurs)),
+                                             "pdstatite IN (%2) AND %3%4")
+                                  .arg(setClause, placeholders(states.size()), QString::fromLatin1(kFreeOrOurs), extra),
                               values);
         if (!n)
             return Status::failure(n.error());
@@ -403,8 +469,27 @@ Claim QueueStore::changePriority(qint64 zdlid, int roomId, const QString &priori
 
 Claim QueueStore::transfer(qint64 zdlid, int roomId, int dlid, int yxid)
 {
+    // The ids come from the dialog's lists, which may be older than a
+    // rename or a deletion: a queue id that names no queue would take the
+    // entry out of every list.
+    const Result<QVariant> queue = m_db.scalar(QStringLiteral("SELECT dlid FROM queue_duilie WHERE dlid = ?"), {dlid});
+    if (!queue)
+        return Claim::failed(queue.error());
+    if (!queue.value().isValid() || queue.value().isNull())
+        return Claim{Claim::Status::NoSuchQueue, {}, {}};
+    const Result<QVariant> priority =
+        m_db.scalar(QStringLiteral("SELECT yxid FROM queue_youxianji WHERE yxid = ?"), {yxid});
+    if (!priority)
+        return Claim::failed(priority.error());
+    if (!priority.value().isValid() || priority.value().isNull())
+        return Claim{Claim::Status::NoSuchPriority, {}, {}};
+    // Checked again in the statement itself, so that a deletion between the
+    // two cannot slip through.
     return guardedUpdate(zdlid, roomId, {QueueState::waiting(), QueueState::paused()},
-                         QStringLiteral("dlid = ?, yxid = ?, zhuanzhenstate = 1"), {dlid, yxid});
+                         QStringLiteral("dlid = ?, yxid = ?, zhuanzhenstate = 1"), {dlid, yxid},
+                         QStringLiteral("EXISTS (SELECT 1 FROM queue_duilie d WHERE d.dlid = ?) AND "
+                                        "EXISTS (SELECT 1 FROM queue_youxianji y WHERE y.yxid = ?)"),
+                         {dlid, yxid});
 }
 
 Status QueueStore::setRoomStatus(int roomId, const QString &status)

@@ -36,8 +36,19 @@ public:
     Result<QString> queueNameById(int dlid);
     // The priority class of "急诊"; 0 when there is no such row.
     Result<int> emergencyClass();
-    // Remark phrases in their numeric order.
+    // Every queue, in table order.
+    Result<QList<QueueChoice>> queues();
+    // Distinct trimmed priority names, each with its lowest id, by name.
+    Result<QList<PriorityChoice>> priorities();
+    // The queue's default priority ("Defaultyxj") when that priority exists,
+    // else -1.
+    Result<int> defaultPriority(int dlid);
+
+    // Stock remark phrases: distinct and non-blank, in their numeric order.
     Result<QStringList> remarkPhrases();
+    Status addRemarkPhrase(int orderId, const QString &text);
+    // Deletes every row with exactly this text; gives the number deleted.
+    Result<int> deleteRemarkPhrase(const QString &text);
 
     // One list as the window shows it. The taken-in list holds this room's
     // entries accepted today only (since `filter.now`'s midnight).
@@ -59,7 +70,9 @@ public:
     // The entry gets the lowest priority id of that name ("急诊-憋尿" means
     // "憋尿"): NoSuchPriority when there is none.
     Claim changePriority(qint64 zdlid, int roomId, const QString &priorityName);
-    // Moves the entry into another queue with a priority; its number stays.
+    // Moves a waiting or paused entry into another queue with a priority;
+    // its number, call state and room binding stay. The queue and the
+    // priority must still exist (NoSuchQueue, NoSuchPriority).
     Claim transfer(qint64 zdlid, int roomId, int dlid, int yxid);
 
     // The room's status "空闲"/"忙碌", keyed by the room id.
@@ -83,10 +96,11 @@ public:
     Claim explain(qint64 zdlid, int roomId);
 
 private:
-    // Runs `setClause` on the entry when its state is one of `states` and it
-    // is free or bound to `roomId`.
+    // Runs `setClause` on the entry when its state is one of `states`, it
+    // is free or bound to `roomId` and `extraWhere` (if any) holds.
     Claim guardedUpdate(qint64 zdlid, int roomId, const QStringList &states, const QString &setClause,
-                        const QVariantList &setValues);
+                        const QVariantList &setValues, const QString &extraWhere = {},
+                        const QVariantList &extraValues = {});
     Claim nonAtomicUpdate(qint64 zdlid, int roomId, const QString &setClause, const QVariantList &setValues);
 
     Database &m_db;

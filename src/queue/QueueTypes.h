@@ -63,6 +63,19 @@ struct QueueRoom
     bool exists() const { return roomid != -1; }
 };
 
+// A queue or a priority as the dialogs list it: the id travels with the
+// name, so a renamed or duplicated name never picks another row.
+struct QueueChoice
+{
+    int dlid = -1;
+    QString name;
+};
+struct PriorityChoice
+{
+    int yxid = -1;
+    QString name;
+};
+
 // The three waiting lists and the room's taken-in list.
 enum class QueueList { Normal, Emergency, Appointment, TakenIn };
 
@@ -120,7 +133,8 @@ struct Claim
         NotWaiting,      // paused, gone or otherwise not in the state the change needs
         NoRoom,          // this station has no room
         NoSuchPriority,
-        Failed, // database error
+        NoSuchQueue, // the target queue of a transfer is gone
+        Failed,      // database error
     };
     Status status = Status::Done;
     QString otherRoom;

@@ -40,8 +40,9 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-// A station directory with config.xml, the font aliases and the phrase
-// library, the report editors joined to a small fake shell.
+// A station directory with config.xml and the phrase library, the report
+// editors joined to a small fake shell. The process loads the station's font
+// aliases at start; so does this one.
 struct Station
 {
     explicit Station(const QString &config, QTemporaryDir *existing = nullptr)
@@ -55,14 +56,12 @@ struct Station
                         .arg(config)
                         .toUtf8());
             f.close();
-            QDir().mkpath(dir->filePath(QStringLiteral("fonts")));
-            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/fonts/cjk-aliases.conf"),
-                        dir->filePath(QStringLiteral("fonts/cjk-aliases.conf")));
             QDir().mkpath(dir->filePath(QStringLiteral("智能词库")));
             QFile phrases(dir->filePath(QStringLiteral("智能词库/Tellwyn超声词库.txt")));
             phrases.open(QIODevice::WriteOnly);
             phrases.write("肝脏大小正常\r\n胆囊壁光滑\r\n");
         }
+        loadFontAliases(QStringLiteral(USWS_SOURCE_DIR "/station/fonts/cjk-aliases.conf"));
         params.loadFromFile(dir->filePath(QStringLiteral("config.xml")));
         context.station = StationPaths(dir->path());
         context.params = &params;
@@ -166,6 +165,8 @@ void tst_ReportEditorsModule::storedFontShownAndStored()
     // "宋体" is not installed: the box shows the face it is drawn in.
     QCOMPARE(bar->fontName()->currentText(), QStringLiteral("Noto Serif CJK SC"));
     QCOMPARE(shownFontFamily(QStringLiteral("黑体")), QStringLiteral("Noto Sans CJK SC"));
+    // The hospital name of the shipped templates is set in "隶书".
+    QCOMPARE(shownFontFamily(QStringLiteral("隶书")), QStringLiteral("Noto Serif CJK SC"));
 
     const QByteArray rtf = RtfCodec::write(*findings->document());
     QVERIFY2(rtf.contains("{\\colortbl ;\\red0\\green0\\blue255;}"), rtf.constData());

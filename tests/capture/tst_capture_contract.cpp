@@ -1,4 +1,5 @@
 #include "capture/CaptureBackendFactory.h"
+#include "capture/CaptureBackendRegistry.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void everyBackend();
     void demoModeSkipsOpening_data();
     void demoModeSkipsOpening();
+    void everyBuiltKindIsRegistered();
+    void kindLeftOutOfTheBuild();
 };
 
 void TestCaptureContract::everyBackend_data()
@@ -99,6 +102,36 @@ void TestCaptureContract::demoModeSkipsOpening()
     backend->startPreview();
     backend->closeDevice();
     QCOMPARE(messages.count(), 0);
+}
+
+void TestCaptureContract::everyBuiltKindIsRegistered()
+{
+    // A kind whose library is built but whose registration went missing
+    // would silently fall back to a back-end without picture.
+    QCOMPARE(builtCaptureKinds().size(), USWS_BUILT_CAPTURE_KINDS);
+}
+
+void TestCaptureContract::kindLeftOutOfTheBuild()
+{
+    // The settings name a kind this program was built without: the program
+    // runs on without picture, and a grab says why.
+    QTemporaryDir dir;
+    CaptureBackendRegistry none;
+    std::unique_ptr<CaptureBackend> backend =
+        none.create(CaptureKind::Vt133, contractSettings(CaptureKind::Vt133, false), dir.path());
+    QVERIFY(backend);
+    QCOMPARE(backend->kind(), CaptureKind::Vt133);
+    QSignalSpy errors(backend.get(), &CaptureBackend::errorOccurred);
+    backend->openDevice();
+    backend->startPreview();
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Vt133 采集卡未编入本程序"));
+    const QString bmp = dir.filePath(QStringLiteral("temp.bmp"));
+    const Result<quint64> grabbed = backend->grabStill(bmp);
+    QVERIFY(!grabbed.ok());
+    QCOMPARE(grabbed.error(), QStringLiteral("Vt133 采集卡未编入本程序"));
+    QVERIFY(!QFile::exists(bmp));
+    backend->closeDevice();
 }
 
 QTEST_MAIN(TestCaptureContract)

@@ -13,6 +13,7 @@ class TestCaptureSettings : public QObject
 private Q_SLOTS:
     void readsDefaultsFromEmptyStore();
     void readsStoredValues();
+    void sdkOverlaysKeepTheirOwnKeySpellings();
     void videoAreaSize_data();
     void videoAreaSize();
     void sdkVideoSize_data();
@@ -86,6 +87,47 @@ void TestCaptureSettings::readsStoredValues()
     QCOMPARE(s.sdkTextOverlay.text, QStringLiteral("超声科"));
     QVERIFY(!s.dgcUseCallback);
     QCOMPARE(s.dgcInput, 1);
+}
+
+void TestCaptureSettings::sdkOverlaysKeepTheirOwnKeySpellings()
+{
+    // The text overlay's font keys start "OsdText_", its switches "OsdT_" and
+    // "OsDT_"; the date overlay's all start "OsdD_" / "OsDD_". A key read
+    // under the other overlay's spelling would silently take its default.
+    QTemporaryDir dir;
+    ConfigStore params = storeWith(
+        dir.path(),
+        QStringLiteral("<?xml version=\"1.0\"?><config><sdk3000 "
+                       "OsdT_point_x=\"11\" OsdT_point_y=\"12\" OsDT_Transparent=\"True\" OsdText_height=\"20\" "
+                       "OsdText_weight=\"700\" OsdText_BkColor=\"clRed\" OsdText_TextColor=\"clBlue\" "
+                       "OsdText_FaceName=\"黑体\" OsdText_Italic=\"1\" "
+                       "OsdD_show=\"True\" OsdD_point_x=\"21\" OsdD_point_y=\"22\" OsDD_Transparent=\"True\" "
+                       "OsdD_width=\"8\" OsdD_Spacing=\"2\" OsdD_StrikeOut=\"True\" OsdD_BkColor=\"clGreen\"/>"
+                       "</config>"));
+    const CaptureSettings s = readCaptureSettings(params);
+    const Sdk3000Overlay &t = s.sdkTextOverlay;
+    QVERIFY(!t.show);
+    QCOMPARE(QPoint(t.x, t.y), QPoint(11, 12));
+    QVERIFY(t.transparent);
+    QCOMPARE(t.charHeight, 20);
+    QCOMPARE(t.charWidth, 10);
+    QCOMPARE(t.weight, 700);
+    QVERIFY(t.italic);
+    QCOMPARE(t.backgroundColor, QStringLiteral("clRed"));
+    QCOMPARE(t.textColor, QStringLiteral("clBlue"));
+    QCOMPARE(t.faceName, QStringLiteral("黑体"));
+    const Sdk3000Overlay &d = s.sdkDateOverlay;
+    QVERIFY(d.show);
+    QCOMPARE(QPoint(d.x, d.y), QPoint(21, 22));
+    QVERIFY(d.transparent);
+    QCOMPARE(d.charHeight, 12);
+    QCOMPARE(d.charWidth, 8);
+    QCOMPARE(d.weight, 400);
+    QCOMPARE(d.spacing, 2);
+    QVERIFY(d.strikeOut);
+    QVERIFY(!d.italic);
+    QCOMPARE(d.backgroundColor, QStringLiteral("clGreen"));
+    QCOMPARE(d.faceName, QStringLiteral("宋体"));
 }
 
 void TestCaptureSettings::videoAreaSize_data()

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -183,6 +185,7 @@ private Q_SLOTS:
     void enterInTheNumberStartsTheLookup();
     void patientSourceRules();
     void ageAcceptsDigitsOnly();
+    void basicFormFitsTheRightPanel();
     void doctorFieldsFollowTheRights();
     void placeholderNameIsClearedOnPress();
     void bindingReportsTheTwoEditedFields();
@@ -273,6 +276,23 @@ void TestCaseFormUi::patientSourceRules()
     QVERIFY(st.page()->field(F::Number)->isEnabled());
     QTest::keyClick(source->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(st.page()->field(F::Bed)->hasFocus());
+}
+
+// On a 1440x900 screen the right panel leaves the case form about 430
+// pixels: every field and the "查询"/"历史"/"登记" buttons are reachable
+// without scrolling sideways.
+void TestCaseFormUi::basicFormFitsTheRightPanel()
+{
+    CaseFormPage page;
+    page.resize(430, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QScrollArea *basic = page.basicScroll();
+    QVERIFY2(basic->widget()->minimumSizeHint().width() <= basic->viewport()->width(),
+             qPrintable(QStringLiteral("form needs %1 px, has %2")
+                            .arg(basic->widget()->minimumSizeHint().width())
+                            .arg(basic->viewport()->width())));
+    QVERIFY(!basic->horizontalScrollBar()->isVisible());
 }
 
 void TestCaseFormUi::ageAcceptsDigitsOnly()

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 using namespace usws;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,6 +41,8 @@ class TstConfigSettings : public QObject
 private Q_SLOTS:
     void init();
     void everyPageKeyIsCatalogued();
+    void storedSettingReadsCatalogueDefault_data();
+    void storedSettingReadsCatalogueDefault();
     void pagesInTreeOrder();
     void storeWritesTheFileAtOnce_data();
     void storeWritesTheFileAtOnce();
@@ -93,6 +96,53 @@ void TstConfigSettings::everyPageKeyIsCatalogued()
         }
     }
     QVERIFY(controls > 100);
+}
+
+void TstConfigSettings::storedSettingReadsCatalogueDefault_data()
+{
+    // Code that reads the store where it uses a value gets the catalogue's
+    // default for a missing key and the stored text otherwise.
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("stored"); // attribute text, or null for none
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("settle delay default") << u"/config/video"_s << u"ds_iCapDelay"_s << QByteArray() << QVariant(800);
+    QTest::newRow("settle delay stored") << u"/config/video"_s << u"ds_iCapDelay"_s << QByteArray("250")
+                                         << QVariant(250);
+    QTest::newRow("integer not a number") << u"/config/video"_s << u"ImageWidth"_s << QByteArray("7x") << QVariant(768);
+    QTest::newRow("scale to screen default")
+        << u"/config/video"_s << u"ScaleToScreen"_s << QByteArray() << QVariant(true);
+    QTest::newRow("compressor default") << u"/config/sdk3000"_s << u"VideoCompress"_s << QByteArray()
+                                        << QVariant(u"XviD MPEG-4 Codec"_s);
+    QTest::newRow("overlay face default")
+        << u"/config/sdk3000"_s << u"OsdD_FaceName"_s << QByteArray() << QVariant(u"宋体"_s);
+    QTest::newRow("report title default")
+        << u"/config/ReportTitle"_s << u"报告标题"_s << QByteArray() << QVariant(u"超声检查报告单"_s);
+    QTest::newRow("empty text is not the default")
+        << u"/config/ReportTitle"_s << u"报告标题"_s << QByteArray("") << QVariant(QString());
+    QTest::newRow("new case after print default")
+        << u"/config/patient"_s << u"CreateNewPatientArterPrinted"_s << QByteArray() << QVariant(true);
+    QTest::newRow("cut height default") << u"/config/ImageCut"_s << u"height"_s << QByteArray() << QVariant(0);
+}
+
+void TstConfigSettings::storedSettingReadsCatalogueDefault()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(QVariant, expected);
+    const QString node = section.mid(QStringLiteral("/config/").size());
+    QByteArray xml = "<?xml version=\"1.0\"?><config><" + node.toUtf8();
+    if (!stored.isNull())
+        xml += " " + key.toUtf8() + "=\"" + stored + "\"";
+    xml += "/></config>";
+    writeFile(path(u"config.xml"_s), xml);
+    ConfigStore store;
+    QVERIFY(store.loadFromFile(path(u"config.xml"_s)));
+    const SettingRef ref{reinterpret_cast<const char16_t *>(section.utf16()),
+                         reinterpret_cast<const char16_t *>(key.utf16())};
+    QVERIFY2(findSetting(ref), qPrintable(key));
+    QCOMPARE(readStoredSetting(store, ref), expected);
 }
 
 void TstConfigSettings::pagesInTreeOrder()

@@ -100,7 +100,7 @@ bool near(const QColor &a, const QColor &b)
 
 struct Station
 {
-    explicit Station(bool lockAfterPrint = true)
+    explicit Station(bool lockAfterPrint = true, const QString &extraConfig = {})
         : database(Engine::SQLite, dir.path())
     {
         AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
@@ -113,8 +113,8 @@ struct Station
         f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
                                "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
                                "<LocalMount CSServer1=\"%1\"/><patient CreateNewPatientArterPrinted=\"False\"/>"
-                               "</config>\n")
-                    .arg(imageRoot)
+                               "%2</config>\n")
+                    .arg(imageRoot, extraConfig)
                     .toUtf8());
         f.close();
         params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
@@ -152,6 +152,10 @@ struct Station
             [this](bool) { return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("paper.pdf"))); });
         printing->setSaveBeforePrint([this] { return form->saveForPrint(); });
         QObject::connect(printing, &ReportPrintModule::printed, form, [this] { form->applyPrintState(); });
+        QObject::connect(printing, &ReportPrintModule::previewClosed, form, [this] { form->applyPrintState(); });
+        printing->setPositiveMarkSink([this](const QString &mark) {
+            qobject_cast<QComboBox *>(form->page()->field(F::PositiveMark))->setCurrentText(mark);
+        });
         shell->addModule(std::move(p));
     }
 
@@ -339,6 +343,163 @@ private Q_SLOTS:
         QVERIFY(s.boxes->boxWidget(1)->isEnabled());
         QVERIFY(s.form->openCaseById(id));
         QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), lockAfterPrint);
+
+        // Another user takes over the session ("切换用户"): the lock follows
+        // the right of the user now working, both ways.
+        s.user.set(Right::DisablReportAfterPrint, !lockAfterPrint);
+        s.form->applyPrintState();
+        QCOMPARE(!s.form->page()->field(F::Name)->isEnabled(), !lockAfterPrint);
+        QCOMPARE(!s.shell->command(QStringLiteral("保存"))->isEnabled(), !lockAfterPrint);
+        QCOMPARE(s.form->isPrintLocked(), !lockAfterPrint);
+    }
+
+    // The preview's boxes: shown as the site set them up, started from the
+    // saved row, and written with the print only; closing without printing
+    // keeps nothing of them. The printed marker shows on the form too.
+    void previewBoxesAreRecordedWithThePrint()
+    {
+        Station s(false, QStringLiteral("<CustomUI B_useExFieldBit0=\"True\" ExFieldBit0=\"\" "
+                                        "B_useExFieldBit1=\"False\" ExFieldBit1=\"随访\"/>"));
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("吴十"));
+        auto *formMark = qobject_cast<QComboBox *>(s.form->page()->field(F::PositiveMark));
+        formMark->setCurrentText(QStringLiteral("阴性"));
+
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY2(preview, qPrintable(s.prompt.shown.join(QLatin1Char('\n'))));
+        QCOMPARE(preview->extraBox(0)->accessibleName(), QStringLiteral("临床符合"));
+        QCOMPARE(preview->extraBox(0)->currentText(), QStringLiteral("否"));
+        QVERIFY(preview->extraBox(0)->isVisibleTo(preview));
+        QVERIFY(!preview->extraBox(1)->isVisibleTo(preview));
+        QCOMPARE(preview->positiveMarkBox()->currentText(), QStringLiteral("阴性"));
+        QVERIFY(!preview->action(QStringLiteral("验证"))->isVisible());
+
+        preview->extraBox(0)->setCurrentText(QStringLiteral("是"));
+        preview->positiveMarkBox()->setCurrentText(QStringLiteral("阳性"));
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QTRY_VERIFY(!s.printing->preview());
+        QVERIFY(s.column(id, QStringLiteral("ExFieldBit0")).isNull());
+        QCOMPARE(s.column(id, QStringLiteral("yinyangxing")).toString(), QStringLiteral("阴性"));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+
+        preview = s.printing->openPreview();
+        QVERIFY(preview);
+        preview->extraBox(0)->setCurrentText(QStringLiteral("是"));
+        preview->positiveMarkBox()->setCurrentText(QStringLiteral("阳性"));
+        s.printing->printFromPreview();
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 1);
+        QCOMPARE(s.column(id, QStringLiteral("ExFieldBit0")).toInt(), 1);
+        QVERIFY(s.column(id, QStringLiteral("ExFieldBit1")).isNull());
+        QCOMPARE(s.column(id, QStringLiteral("yinyangxing")).toString(), QStringLiteral("阳性"));
+        QCOMPARE(formMark->currentText(), QStringLiteral("阳性"));
+        QVERIFY(s.shell->caseSaved());
+        QTRY_VERIFY(!s.printing->preview());
+
+        // A later preview starts from what was printed; the boxes of a
+        // printed report stay open to change unless the user's printed
+        // reports are locked.
+        preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->extraBox(0)->currentText(), QStringLiteral("是"));
+        QCOMPARE(preview->positiveMarkBox()->currentText(), QStringLiteral("阳性"));
+        QVERIFY(preview->positiveMarkBox()->isEnabled());
+        preview->close();
+        QTRY_VERIFY(!s.printing->preview());
+        s.user.set(Right::DisablReportAfterPrint, true);
+        preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QVERIFY(!preview->positiveMarkBox()->isEnabled());
+        QVERIFY(!preview->extraBox(0)->isEnabled());
+        preview->close();
+    }
+
+    // With the fee-check program, "打印" waits for its verdict: the preview
+    // asks at once ("与防漏费系统接口通迅失败!" when it cannot be reached),
+    // direct print prints nothing and leaves the preview open, and
+    // "YYZ#TRUE" allows the print.
+    void feeCheckHoldsThePrint()
+    {
+        Station s(false, QStringLiteral("<HIS FangLouFei_System=\"True\"/>"));
+        QStringList sent;
+        bool reachable = false;
+        s.printing->setFeeCheckSender([&](const QString &text) {
+            sent << text;
+            return reachable;
+        });
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("郑十一"));
+        s.prompt.shown.clear();
+
+        s.printing->directPrint();
+        ReportPreviewWindow *preview = s.printing->preview();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->action(QStringLiteral("验证"))->isVisible());
+        QVERIFY(!preview->action(QStringLiteral("打印"))->isEnabled());
+        QCOMPARE(sent, QStringList{QStringLiteral("YZP#xm_郑十一#xb_女#nl_0#kdys_")});
+        QVERIFY(s.prompt.shown.contains(QStringLiteral("防漏费系统|与防漏费系统接口通迅失败!")));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+
+        reachable = true;
+        preview->action(QStringLiteral("验证"))->trigger();
+        QCOMPARE(sent.size(), 2);
+        s.printing->setFeeCheckVerdict(false);
+        QVERIFY(!preview->action(QStringLiteral("打印"))->isEnabled());
+        s.printing->printFromPreview();
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+
+        s.printing->setFeeCheckVerdict(true);
+        QVERIFY(preview->action(QStringLiteral("打印"))->isEnabled());
+        preview->action(QStringLiteral("打印"))->trigger();
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 1);
+        QTRY_VERIFY(!s.printing->preview());
+    }
+
+    // "WordPrint": the print command saves and hands the case to Word
+    // printing; no preview opens and nothing is recorded here. Without Word
+    // printing the user is told that nothing was printed.
+    void wordPrintTakesOverThePrintCommand()
+    {
+        Station s(false, QStringLiteral("<Print WordPrint=\"True\"/>"));
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("冯十二"));
+        s.prompt.shown.clear();
+        QVERIFY(!s.printing->openPreview());
+        QVERIFY(s.prompt.shown.contains(QStringLiteral("打印|Word打印程序不可用，报告未打印!")));
+        QCOMPARE(s.column(id, QStringLiteral("name")).toString(), QStringLiteral("冯十二"));
+
+        QList<qint64> handedOver;
+        s.printing->setWordPrint([&](qint64 caseId, const QString &) {
+            handedOver << caseId;
+            return true;
+        });
+        s.prompt.shown.clear();
+        QVERIFY(!s.printing->openPreview());
+        QCOMPARE(handedOver, QList<qint64>{id});
+        QVERIFY(!s.prompt.shown.contains(QStringLiteral("打印|Word打印程序不可用，报告未打印!")));
+        QCOMPARE(s.column(id, QStringLiteral("PrintedCount")).toInt(), 0);
+        QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 0);
+    }
+
+    // Closing the preview without printing applies the after-print lock
+    // again: a case another station printed meanwhile becomes read-only.
+    void closingThePreviewReappliesTheLock()
+    {
+        Station s(true);
+        QVERIFY(s.showAndWaitForFirstCase());
+        const qint64 id = s.caseId();
+        s.type(F::Name, QStringLiteral("陈十三"));
+        ReportPreviewWindow *preview = s.printing->openPreview();
+        QVERIFY(preview);
+        QVERIFY(s.form->page()->field(F::Name)->isEnabled());
+        QVERIFY(s.dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET PrintedCount = 1 WHERE id = ?"),
+                                                  {id}));
+        preview->action(QStringLiteral("关闭"))->trigger();
+        QVERIFY(!s.form->page()->field(F::Name)->isEnabled());
+        QCOMPARE(s.column(id, QStringLiteral("ReportState")).toInt(), 0);
     }
 
     // A save that is refused (another station took the case) prints nothing.

@@ -188,9 +188,9 @@ private Q_SLOTS:
 
     void checkerPassesTheShippedTemplates()
     {
-        for (const char *name : {"a4.rptml", "a5-landscape.rptml"}) {
+        for (const char *name : {"a4.rptml", "a5-landscape.rptml", "病案管理-病人列表.rptml"}) {
             const QList<TemplateProblem> problems =
-                TemplateChecker::check(readAll(shippedTemplate(QString::fromLatin1(name))));
+                TemplateChecker::check(readAll(shippedTemplate(QString::fromUtf8(name))));
             QVERIFY2(problems.isEmpty(), qPrintable(problems.value(0).text));
         }
     }
@@ -386,11 +386,11 @@ private Q_SLOTS:
         const TemplateItem copy = doc.duplicate(doc.find(QStringLiteral("Memo14")));
         QCOMPARE(doc.object(copy)->name, QStringLiteral("Memo16"));
         QCOMPARE(copy.object, doc.find(QStringLiteral("Memo14")).object + 1);
-        const TemplateItem moved = doc.move(doc.find(QStringLiteral("LblSJ")), -1);
-        QCOMPARE(doc.band(moved)->objects.at(moved.object).name, QStringLiteral("LblSJ"));
-        QCOMPARE(doc.band(moved)->objects.at(moved.object + 1).name, QStringLiteral("Memo13"));
-        const TemplateItem after = doc.remove(doc.find(QStringLiteral("Memo12")));
-        QVERIFY(!doc.find(QStringLiteral("Memo12")).isObject());
+        const TemplateItem moved = doc.move(doc.find(QStringLiteral("LblJL")), -1);
+        QCOMPARE(doc.band(moved)->objects.at(moved.object).name, QStringLiteral("LblJL"));
+        QCOMPARE(doc.band(moved)->objects.at(moved.object + 1).name, QStringLiteral("dbjinchasuojian"));
+        const TemplateItem after = doc.remove(doc.find(QStringLiteral("LblSJ")));
+        QVERIFY(!doc.find(QStringLiteral("LblSJ")).isObject());
         QCOMPARE(after, (TemplateItem{1, 0}));
         QVERIFY(doc.modified());
         const QByteArray edited = ReportTemplateWriter::write(doc.report());

@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(tree->topLevelItem(2)->text(0), QStringLiteral("PageFooter1 [页脚]"));
         QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("logo (图片)"));
         QCOMPARE(tree->topLevelItem(0)->child(3)->text(0), QStringLiteral("Line1 (线条)"));
-        QCOMPARE(tree->topLevelItem(1)->child(3)->text(0), QStringLiteral("dbjinchasuojian (富文本)"));
+        QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), QStringLiteral("dbjinchasuojian (富文本)"));
         QCOMPARE(d.window->problems()->item(0)->text(), QStringLiteral("检查通过"));
         // A band shows its name, height and page split only.
         QVERIFY(d.field<QDoubleSpinBox>(QStringLiteral("高(mm)"))->isVisibleTo(d.window.get()));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!saved.contains("Image2"));
         for (int i = 0; i < 7; ++i)
             d.window->action(QStringLiteral("撤销"))->trigger();
-        QCOMPARE(d.window->tree()->topLevelItem(1)->childCount(), 8);
+        QCOMPARE(d.window->tree()->topLevelItem(1)->childCount(), 6);
     }
 
     // One property changed in the form changes its attribute in the saved file.

@@ -5,6 +5,7 @@
 #include "ReportTestSupport.h"
 
 #include "output/CaseReport.h"
+#include "output/ListReport.h"
 #include "output/RenderedReport.h"
 #include "output/ReportContract.h"
 #include "output/ReportFields.h"
@@ -18,6 +19,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,31 +246,31 @@ private Q_SLOTS:
     }
 
     // The built-in layout's picture rule on the A4 band (718 units wide, the
-    // anchor line at 142): sizes, positions and band height by count.
+    // anchor line at 164): sizes, positions and band height by count.
     void pictureRule_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<QRect>>("rects");
         QTest::addColumn<int>("bandHeight");
-        QTest::newRow("none") << 0 << QList<QRect>{} << 144;
-        QTest::newRow("one, 9 cm") << 1 << QList<QRect>{{189, 144, 340, 255}} << 397;
-        QTest::newRow("two, 8 cm") << 2 << QList<QRect>{{54, 144, 302, 226}, {361, 144, 302, 226}} << 368;
+        QTest::newRow("none") << 0 << QList<QRect>{} << 166;
+        QTest::newRow("one, 9 cm") << 1 << QList<QRect>{{189, 166, 340, 255}} << 419;
+        QTest::newRow("two, 8 cm") << 2 << QList<QRect>{{54, 166, 302, 226}, {361, 166, 302, 226}} << 390;
         QTest::newRow("three in a row") << 3
-                                        << QList<QRect>{{36, 144, 212, 159}, {253, 144, 212, 159}, {470, 144, 212, 159}}
-                                        << 301;
+                                        << QList<QRect>{{36, 166, 212, 159}, {253, 166, 212, 159}, {470, 166, 212, 159}}
+                                        << 323;
         QTest::newRow("four, 7 cm, two rows")
-            << 4 << QList<QRect>{{91, 144, 265, 198}, {361, 144, 265, 198}, {91, 347, 265, 198}, {361, 347, 265, 198}}
-            << 542;
+            << 4 << QList<QRect>{{91, 166, 265, 198}, {361, 166, 265, 198}, {91, 369, 265, 198}, {361, 369, 265, 198}}
+            << 564;
         QTest::newRow("five, second row under 1 and 2") << 5
-                                                        << QList<QRect>{{36, 144, 212, 159},
-                                                                        {253, 144, 212, 159},
-                                                                        {470, 144, 212, 159},
-                                                                        {36, 308, 212, 159},
-                                                                        {253, 308, 212, 159}}
-                                                        << 464;
-        QTest::newRow("six") << 6 << QList<QRect>{{36, 144, 212, 159}, {253, 144, 212, 159}, {470, 144, 212, 159},
-                                                  {36, 308, 212, 159}, {253, 308, 212, 159}, {470, 308, 212, 159}}
-                             << 464;
+                                                        << QList<QRect>{{36, 166, 212, 159},
+                                                                        {253, 166, 212, 159},
+                                                                        {470, 166, 212, 159},
+                                                                        {36, 330, 212, 159},
+                                                                        {253, 330, 212, 159}}
+                                                        << 486;
+        QTest::newRow("six") << 6 << QList<QRect>{{36, 166, 212, 159}, {253, 166, 212, 159}, {470, 166, 212, 159},
+                                                  {36, 330, 212, 159}, {253, 330, 212, 159}, {470, 330, 212, 159}}
+                             << 486;
     }
     void pictureRule()
     {
@@ -291,6 +293,118 @@ private Q_SLOTS:
             if (n <= count)
                 QCOMPARE(o.rect.toRect(), rects.at(n - 1));
         }
+    }
+
+    // On every shipped format the pictures come below all patient data and
+    // the anchor line, and no picture covers a line of text, whatever the
+    // picture count.
+    void picturesBelowPatientData_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("count");
+        for (const QString &format : {QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml")})
+            for (int n = 0; n <= 6; ++n)
+                QTest::addRow("%s, %d pictures", qPrintable(format), n) << format << n;
+    }
+    void picturesBelowPatientData()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        QList<int> boxes;
+        for (int b = 1; b <= count; ++b)
+            boxes << b;
+        writeReportPictures(dir.path(), boxes);
+        CaseReport report = buildTestReport(format, sampleCaseRow(), dir.path());
+        const ReportObject *line3 = report.bound.findObject(QStringLiteral("Line3"));
+        QVERIFY(line3);
+        // Line3 lies in the first band, so its page position is the design
+        // position below the top margin.
+        const double anchorY = line3->line.y1() + report.bound.page.margins().top();
+
+        static const QStringList patientColumns = {
+            "name",       "sex",         "age",         "ageunit",       "csid",       "songjianpart",  "bednum",
+            "zhuyuannum", "shenqingdoc", "jianchapart", "shebeixinghao", "baogaoriqi", "patientsource", "menzhennum"};
+        QSet<QString> patientTexts;
+        for (const ReportObject *o : report.bound.allObjects()) {
+            if (o->kind != ObjectKind::Text)
+                continue;
+            for (const QString &column : patientColumns)
+                if (o->content.contains(QStringLiteral("[db.\"%1\"").arg(column)))
+                    patientTexts.insert(o->name);
+        }
+        QVERIFY(patientTexts.contains(QStringLiteral("Memo1")));
+
+        int pictures = 0;
+        for (const RenderedPage &page : report.pages.pages) {
+            for (const PageItem &item : page.items) {
+                if (item.kind == PageItem::Kind::TextLine && patientTexts.contains(item.object))
+                    QVERIFY2(item.rect.bottom() <= anchorY + 0.5,
+                             qPrintable(item.object + QStringLiteral(" lies below Line3")));
+                if (item.kind != PageItem::Kind::Picture || item.object == QLatin1String("Picturecl"))
+                    continue;
+                ++pictures;
+                QVERIFY2(item.rect.top() > anchorY, qPrintable(item.object + QStringLiteral(" lies above Line3")));
+                for (const PageItem &text : page.items) {
+                    if (text.kind == PageItem::Kind::TextLine && !text.runs.isEmpty())
+                        QVERIFY2(!text.rect.intersects(item.imageRect),
+                                 qPrintable(item.object + QStringLiteral(" covers ") + text.object));
+                }
+            }
+        }
+        QCOMPARE(pictures, count);
+    }
+
+    // The case search's list: one line per result row in order, over as
+    // many pages as it takes, with the column titles on every page; an
+    // empty result prints the titles only.
+    void listReportRepeatsRowsAndTitles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no rows") << 0;
+        QTest::newRow("one page") << 3;
+        QTest::newRow("several pages") << 70;
+    }
+    void listReportRepeatsRowsAndTitles()
+    {
+        QFETCH(int, rows);
+        QList<QVariantMap> result;
+        for (int i = 1; i <= rows; ++i) {
+            QVariantMap row = sampleCaseRow();
+            row.insert(QStringLiteral("csid"), QStringLiteral("CS%1").arg(i, 4, 10, QLatin1Char('0')));
+            result << row;
+        }
+        const Result<RenderedReport> list = ListReport::build(shippedTemplate(ListReport::templateName()), result,
+                                                              QStringLiteral("[测试]医院"), fixedPrintTime());
+        QVERIFY2(list, qPrintable(list ? QString() : list.error()));
+        const RenderedReport &r = list.value();
+        QVERIFY(r.landscape);
+        QStringList printed;
+        for (const RenderedPage &page : r.pages) {
+            int titles = 0;
+            double titleBottom = 0;
+            for (const PageItem &item : page.items) {
+                if (item.object == QLatin1String("H1")) {
+                    ++titles;
+                    titleBottom = item.rect.bottom();
+                }
+            }
+            QCOMPARE(titles, 1);
+            for (const PageItem &item : page.items) {
+                if (item.object != QLatin1String("D1"))
+                    continue;
+                QVERIFY(item.rect.top() >= titleBottom);
+                for (const TextRun &run : item.runs)
+                    printed << run.text;
+            }
+        }
+        QStringList expected;
+        for (const QVariantMap &row : result)
+            expected << row.value(QStringLiteral("csid")).toString();
+        QCOMPARE(printed, expected);
+        QCOMPARE(r.pages.size() > 1, rows > 40);
+        QCOMPARE(textOf(r, QStringLiteral("hostname")), QStringLiteral("[测试]医院"));
+        QVERIFY(textOf(r, QStringLiteral("D4")).startsWith(QStringLiteral("45岁")) || rows == 0);
     }
 
     // Page models of the A4 template against golden files.
@@ -525,10 +639,12 @@ private Q_SLOTS:
         own.close();
         const Result<QStringList> written = store.restoreShipped();
         QVERIFY2(written, qPrintable(written.error()));
-        QCOMPARE(written.value(), (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml")}));
+        const QString list = QStringLiteral("病案管理-病人列表.rptml");
+        QCOMPARE(written.value(),
+                 (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml"), list}));
         QVERIFY(ReportTemplate::load(dir.filePath(QStringLiteral("a4.rptml"))));
         QCOMPARE(store.formats(), (QStringList{QStringLiteral("a4.rptml"), QStringLiteral("a5-landscape.rptml"),
-                                               QStringLiteral("site.rptml")}));
+                                               QStringLiteral("site.rptml"), list}));
         QFile kept(own.fileName());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("<report/>"));

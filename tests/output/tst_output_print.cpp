@@ -170,6 +170,7 @@ private Q_SLOTS:
         PrintRequest request = s.request();
         request.extras.exFieldBit0 = true;
         request.extras.exFieldBit1 = false;
+        request.extras.positiveMark = QStringLiteral("阳性");
         const Result<PrintReceipt> r = ReportPrintJob::run(*s.db, report.pages, request, printer, {});
         QVERIFY2(r, qPrintable(r.error()));
         QCOMPARE(int(r.value().outcome), int(ReportPrinter::Outcome::Printed));
@@ -186,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(s.column(QStringLiteral("DoubleCheck")).toInt(), 0);
         QCOMPARE(s.column(QStringLiteral("ExFieldBit0")).toInt(), 1);
         QCOMPARE(s.column(QStringLiteral("ExFieldBit1")).toInt(), 0);
+        QCOMPARE(s.column(QStringLiteral("yinyangxing")).toString(), QStringLiteral("阳性"));
         QVERIFY(QFileInfo(s.dir.filePath(QStringLiteral("paper.pdf"))).size() > 1000);
 
         const Result<PrintReceipt> again = ReportPrintJob::run(*s.db, report.pages, request, printer, {});
@@ -215,7 +217,11 @@ private Q_SLOTS:
         PrintStation s(engine);
         REQUIRE_STATION(s);
         FilePrinter printer(s.dir.filePath(QStringLiteral("paper.pdf")), ReportPrinter::Outcome(outcome));
-        const Result<PrintReceipt> r = ReportPrintJob::run(*s.db, s.report().pages, s.request(), printer, {});
+        PrintRequest request = s.request();
+        request.extras.exFieldBit0 = true;
+        request.extras.exFieldBit1 = true;
+        request.extras.positiveMark = QStringLiteral("阳性");
+        const Result<PrintReceipt> r = ReportPrintJob::run(*s.db, s.report().pages, request, printer, {});
         if (error.isEmpty()) {
             QVERIFY(r);
             QCOMPARE(int(r.value().outcome), outcome);
@@ -226,6 +232,10 @@ private Q_SLOTS:
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
         QCOMPARE(s.column(QStringLiteral("ReportState")).toInt(), 0);
         QCOMPARE(s.column(QStringLiteral("WeriteReportStatus")).toInt(), 1);
+        // The preview's boxes are part of the print: nothing of them is kept.
+        QVERIFY(s.column(QStringLiteral("ExFieldBit0")).isNull());
+        QVERIFY(s.column(QStringLiteral("ExFieldBit1")).isNull());
+        QVERIFY(s.column(QStringLiteral("yinyangxing")).isNull());
     }
 
     // The page picture cannot be written: the user chooses to retry, to print

@@ -13,11 +13,13 @@
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
+#include "output/ListReport.h"
 #include "output/PrintRecord.h"
 #include "output/ReportFormatStore.h"
 #include "output/ReportPainter.h"
 #include "output/designer/ui/ReportDesignerWindow.h"
 #include "output/designer/ui/TemplatePropertyPanel.h"
+#include "output/ui/ListReportWindow.h"
 #include "output/ui/PreviewPageView.h"
 #include "output/ui/PrintBoxWidget.h"
 #include "output/ui/PrintBoxesModule.h"
@@ -410,7 +412,7 @@ private Q_SLOTS:
         ReportFormatWindow *w = s.printing->openFormatWindow();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("修改报告单格式"));
-        QCOMPARE(w->formatList()->count(), 2);
+        QCOMPARE(w->formatList()->count(), 3);
         QCOMPARE(w->defaultLabel()->text(), QStringLiteral("默认的报告格式:a4.rptml"));
         QVERIFY(w->button(QStringLiteral("修改报告单"))->isEnabled());
         w->formatList()->setCurrentRow(1);
@@ -513,6 +515,39 @@ private Q_SLOTS:
             if (before.pages[0].items[i].object != QLatin1String("hostname"))
                 QCOMPARE(after.pages[0].items[i].rect, before.pages[0].items[i].rect);
         preview->close();
+    }
+
+    // "报表预览" of the case search's list: a modal window over every page,
+    // zoom and "多页显示", and "打印" handing all pages to the printer.
+    void listReportWindow()
+    {
+        QList<QVariantMap> rows;
+        for (int i = 1; i <= 70; ++i)
+            rows << QVariantMap{{QStringLiteral("csid"), QStringLiteral("CS%1").arg(i)},
+                                {QStringLiteral("name"), QStringLiteral("病人%1").arg(i)}};
+        const Result<RenderedReport> list =
+            ListReport::build(QStringLiteral(USWS_SOURCE_DIR "/station/reportformat/") + ListReport::templateName(),
+                              rows, QStringLiteral("xx人民医院"), QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        QVERIFY(list);
+        const int pages = int(list.value().pages.size());
+        QVERIFY(pages >= 2);
+        QTemporaryDir dir;
+        ListReportWindow window(list.value());
+        QCOMPARE(window.windowTitle(), QStringLiteral("报表预览"));
+        QVERIFY(window.isModal());
+        window.action(QStringLiteral("100%"))->trigger();
+        window.action(QStringLiteral("放大"))->trigger();
+        QCOMPARE(window.pages()->zoom(), 1.1);
+        window.action(QStringLiteral("多页显示"))->trigger();
+        QCOMPARE(window.pages()->columns(), pages);
+        int printed = 0;
+        window.printerFactory = [&] {
+            ++printed;
+            return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("list.pdf")));
+        };
+        window.action(QStringLiteral("打印"))->trigger();
+        QCOMPARE(printed, 1);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("list.pdf"))).size() > 1000);
     }
 
     void safeExportNames_data()

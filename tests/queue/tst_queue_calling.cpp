@@ -2,6 +2,7 @@
 
 #include "cases/CaseDesignations.h"
 #include "cases/CaseFolderPaths.h"
+#include "cases/CaseLock.h"
 #include "queue/QueueArrival.h"
 #include "queue/QueueCalling.h"
 #include "queue/WaitingSummary.h"
@@ -328,6 +329,13 @@ private Q_SLOTS:
         QCOMPARE(field("Ris_PatientId").toString(), out.csid);
         QCOMPARE(field("DoubleCheck").toInt(), 1);
         QCOMPARE(field("lock").toInt(), locked);
+        // An opened case is this station's, with a live lease: opening it
+        // must not take it for a dead station's case.
+        const LockState lock =
+            CaseLock(*d.db, QStringLiteral("李医生"), CaseLock::stationName(QStringLiteral("超声一室")))
+                .state(out.caseId, QDateTime::currentDateTime())
+                .value();
+        QCOMPARE(lock, locked ? LockState::Mine : LockState::Free);
         QCOMPARE(field("queue_zdlid").toLongLong(), e);
         QCOMPARE(d.entryField(e, QStringLiteral("subimagepath")).toString(), out.paths.ImageSubPath);
         QCOMPARE(d.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("受理"));
@@ -402,6 +410,10 @@ private Q_SLOTS:
         QCOMPARE(again.csid, first.csid);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM patient")), 1);
         QCOMPARE(CaseDesignations::read(*d.db, QStringLiteral("超声二室")).value().capture.id, first.caseId);
+        // The case is the second room's now.
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM patient WHERE WorkRoomName = ? AND LastEditRoom = ?"),
+                         {QStringLiteral("超声二室"), QStringLiteral("超声二室")}),
+                 1);
         // And no other path makes a second case of the entry.
         QVERIFY(!d.db->execAffected(
             QStringLiteral("INSERT INTO patient (csid, name, queue_zdlid) VALUES ('X-1', 'x', ?)"), {e}));

@@ -1,5 +1,6 @@
 #include "QueueTestSupport.h"
 
+#include "queue/AllowedQueues.h"
 #include "queue/QueueStore.h"
 
 #include <QSemaphore>
@@ -360,6 +361,101 @@ private Q_SLOTS:
                 QStringLiteral("INSERT INTO queue_worklister_beizhu (orderid, speakstr) VALUES (?, ?)"),
                 {order, QString::fromUtf8(text)}));
         QCOMPARE(QueueStore(*d.db).remarkPhrases().value(), (QStringList{"一", "二", "十"}));
+    }
+
+    void remarkPhrasesAreKeptByText()
+    {
+        Department d(m_engine);
+        USWS_REQUIRE_DEPARTMENT(d);
+        QueueStore store(*d.db);
+        QVERIFY(store.addRemarkPhrase(3, QStringLiteral("请空腹")));
+        QVERIFY(store.addRemarkPhrase(1, QStringLiteral("请憋尿")));
+        QVERIFY(store.addRemarkPhrase(2, QStringLiteral("请空腹")));
+        QVERIFY(store.addRemarkPhrase(0, QStringLiteral("  ")));
+        QVERIFY(store.addRemarkPhrase(4, QStringLiteral("请空腹 ")));
+        // Distinct, non-blank, in numeric order.
+        QCOMPARE(store.remarkPhrases().value(), (QStringList{"请憋尿", "请空腹", "请空腹 "}));
+        // Deleting takes every row of exactly that text, and only those.
+        QCOMPARE(store.deleteRemarkPhrase(QStringLiteral("请空腹")).value(), 2);
+        QCOMPARE(store.remarkPhrases().value(), (QStringList{"请憋尿", "请空腹 "}));
+        QCOMPARE(store.deleteRemarkPhrase(QStringLiteral("没有的")).value(), 0);
+    }
+
+    void dialogChoicesCarryTheirIds()
+    {
+        Department d(m_engine);
+        USWS_REQUIRE_DEPARTMENT(d);
+        QueueStore store(*d.db);
+        const int noDefault = QueueSeed::addQueue(*d.db, QStringLiteral("妇科")).valueOr(-1);
+        const int gone = QueueSeed::addQueue(*d.db, QStringLiteral("产科"), 9999).valueOr(-1);
+        const QList<QueueChoice> queues = store.queues().value();
+        QCOMPARE(queues.size(), 4);
+        QCOMPARE(queues.at(0).dlid, d.q1);
+        QCOMPARE(queues.at(0).name, QStringLiteral("腹部"));
+        QCOMPARE(queues.at(1).name, QStringLiteral("心脏"));
+        const QList<PriorityChoice> priorities = store.priorities().value();
+        QCOMPARE(priorities.size(), 3);
+        QCOMPARE(priorities.at(0).yxid, d.normal);
+        QCOMPARE(priorities.at(0).name, QStringLiteral("普通"));
+        QCOMPARE(priorities.at(2).yxid, d.emergency);
+        QCOMPARE(store.defaultPriority(d.q1).value(), d.normal);
+        QCOMPARE(store.defaultPriority(noDefault).value(), -1);
+        QCOMPARE(store.defaultPriority(gone).value(), -1); // names no priority
+        QCOMPARE(store.defaultPriority(424242).value(), -1);
+    }
+
+    void transferNeedsAnExistingQueueAndPriority()
+    {
+        Department d(m_engine);
+        USWS_REQUIRE_DEPARTMENT(d);
+        QueueStore store(*d.db);
+        const qint64 e = d.add(QStringLiteral("M"));
+        // The dialog was filled before the queue was deleted.
+        QVERIFY(d.db->execAffected(QStringLiteral("DELETE FROM queue_duilie WHERE dlid = ?"), {d.q2}));
+        const Claim noQueue = store.transfer(e, d.roomA, d.q2, d.bladder);
+        QCOMPARE(noQueue.status, Claim::Status::NoSuchQueue);
+        QCOMPARE(noQueue.message(), QStringLiteral("该队列已不存在，请重新选择"));
+        QCOMPARE(d.entryField(e, QStringLiteral("dlid")).toInt(), d.q1);
+        const Claim noPriority = store.transfer(e, d.roomA, d.q1, 424242);
+        QCOMPARE(noPriority.status, Claim::Status::NoSuchPriority);
+        QCOMPARE(d.entryField(e, QStringLiteral("yxid")).toInt(), d.normal);
+        QCOMPARE(d.entryField(e, QStringLiteral("zhuanzhenstate")).toInt(), 0);
+        // A paused entry of this room can move too.
+        QVERIFY(store.pause(e, d.roomA).ok());
+        QVERIFY(store.transfer(e, d.roomA, d.q1, d.bladder).ok());
+        QCOMPARE(d.entryField(e, QStringLiteral("yxid")).toInt(), d.bladder);
+        QCOMPARE(d.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("暂停"));
+    }
+
+    void allowedQueueIds_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("empty") << "" << QList<int>{};
+        QTest::newRow("two") << "3,1" << QList<int>{3, 1};
+        QTest::newRow("blanks and repeats") << " 3 , 1 ,,3" << QList<int>{3, 1};
+        QTest::newRow("statement text") << "1) OR (1=1,2" << QList<int>{2};
+        QTest::newRow("not positive") << "-1,0,5" << QList<int>{5};
+        QTest::newRow("too long") << "99999999999,7" << QList<int>{7};
+        QTest::newRow("decimal") << "2.5,4" << QList<int>{4};
+    }
+    void allowedQueueIds()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QList<int>, ids);
+        QCOMPARE(AllowedQueues::parse(stored), ids);
+        QCOMPARE(AllowedQueues::parse(AllowedQueues::format(ids)), ids);
+    }
+
+    void allowedQueuesThatNoLongerExistDropOut()
+    {
+        const QList<QueueChoice> queues{
+            {1, QStringLiteral("腹部")}, {2, QStringLiteral(" ")}, {3, QStringLiteral("心脏")}};
+        const QList<QueueChoice> shown = AllowedQueues::resolve({3, 9, 2, 1}, queues);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).name, QStringLiteral("心脏"));
+        QCOMPARE(shown.at(1).dlid, 1);
+        QCOMPARE(AllowedQueues::format({3, 1}), QStringLiteral("3,1"));
     }
 
     // Two rooms, each on its own connection, go for the same entries at the

@@ -7,10 +7,13 @@
 #include "cases/ui/CasesModule.h"
 #include "queue/CallAnnouncer.h"
 #include "queue/QueueSeed.h"
+#include "queue/ui/AllowedQueuesDialog.h"
 #include "queue/ui/QueueDialogs.h"
 #include "queue/ui/QueueListModel.h"
 #include "queue/ui/QueueModule.h"
 #include "queue/ui/QueueWindow.h"
+#include "queue/ui/RemarkDialog.h"
+#include "queue/ui/TransferDialog.h"
 #include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
 #include "users/LoggedInUser.h"
@@ -19,14 +22,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace usws;
 using namespace usws::test;
 using namespace usws::testing;
+
+Q_DECLARE_METATYPE(usws::ArrivalAction)
 
 namespace {
 
@@ -116,7 +125,7 @@ struct Station
             qWarning() << created.error();
         Database &db = *dm->mainconnect();
         normal = QueueSeed::addPriority(db, QStringLiteral("普通"), 0).valueOr(-1);
-        QueueSeed::addPriority(db, QStringLiteral("憋尿"), 0);
+        bladder = QueueSeed::addPriority(db, QStringLiteral("憋尿"), 0).valueOr(-1);
         emergency = QueueSeed::addPriority(db, QStringLiteral("急诊"), 9).valueOr(-1);
         queue = QueueSeed::addQueue(db, QStringLiteral("腹部"), normal).valueOr(-1);
         roomA = QueueSeed::addRoom(db, QStringLiteral("一诊室"), queue).valueOr(-1);
@@ -136,6 +145,7 @@ struct Station
         auto q = std::make_unique<QueueModule>(*dm, user, *cases, std::make_unique<RecordingAnnouncer>(&calls, &voices),
                                                std::make_unique<ScriptedDialogs>(&answers, &asked));
         module = q.get();
+        module->setDialogRunner([this](QDialog &d) { return runDialog(d); });
         shell->addModule(std::move(q));
         shell->firstShow();
     }
@@ -152,6 +162,39 @@ struct Station
         e.items = QStringLiteral("肝胆|双肾");
         e.stattime = QDateTime::currentDateTime().addSecs(-3600 + ++order);
         return QueueSeed::addEntry(db(), e).valueOr(0);
+    }
+    // The dialogs answer as a person would: the remark dialog takes the
+    // next scripted answer (none: cancelled), the others do what the test
+    // says.
+    bool runDialog(QDialog &d)
+    {
+        ++dialogsShown;
+        if (onDialog)
+            return onDialog(d);
+        if (auto *remark = qobject_cast<RemarkDialog *>(&d)) {
+            if (answers.isEmpty())
+                return false;
+            remark->phraseBox()->setEditText(answers.takeFirst());
+            remark->confirm();
+            return true;
+        }
+        return false;
+    }
+    qint64 addTo(int dlid, const QString &number)
+    {
+        QueueSeed::Entry e;
+        e.dlid = dlid;
+        e.yxid = normal;
+        e.roomid = publicRoom;
+        e.paiduihao = number;
+        e.patientname = QStringLiteral("病人") + number;
+        e.stattime = QDateTime::currentDateTime().addSecs(-3600 + ++order);
+        return QueueSeed::addEntry(db(), e).valueOr(0);
+    }
+    QString allowedIds()
+    {
+        return params.readString(QStringLiteral("/config/叫号系统"), QStringLiteral("允许的队列id"),
+                                 QStringLiteral("?"));
     }
     Database &db() { return *dm->mainconnect(); }
     QVariant entryField(qint64 zdlid, const QString &column)
@@ -180,6 +223,9 @@ struct Station
     QStringList voices;
     QStringList answers;
     QStringList asked;
+    std::function<bool(QDialog &)> onDialog;
+    int dialogsShown = 0;
+    int bladder = -1;
     int normal = -1, emergency = -1, queue = -1, roomA = -1, roomB = -1, publicRoom = -1;
     int order = 0;
 };
@@ -379,6 +425,276 @@ private Q_SLOTS:
         w->requeueTakenIn();
         QCOMPARE(numbers(w->list(QueueList::Normal)), QStringList{"A1"});
         QVERIFY(w->list(QueueList::TakenIn).rows.isEmpty());
+    }
+
+    void allowedQueuesNeedTheSettingsRight()
+    {
+        Station st;
+        st.user.set(Right::SysSetup, false);
+        QueueWindow *w = st.open();
+        w->findChild<QPushButton *>(QStringLiteral("队列设置"))->click();
+        QCOMPARE(st.prompt.shown, QStringList{"权限管理|    您没有权限来执行此操作！"});
+        QCOMPARE(st.dialogsShown, 0);
+    }
+
+    void allowedQueuesAreStoredAsIds()
+    {
+        Station st(QStringLiteral("<叫号系统 B_HuJiao_DuiLieNotLimit=\"true\"/>"));
+        const int heart = QueueSeed::addQueue(st.db(), QStringLiteral("心脏"), st.normal).valueOr(-1);
+        const int gyn = QueueSeed::addQueue(st.db(), QStringLiteral("妇科"), st.normal).valueOr(-1);
+        st.add(QStringLiteral("A1"));
+        st.addTo(heart, QStringLiteral("H1"));
+        st.addTo(gyn, QStringLiteral("G1"));
+        // A stored id whose queue is gone is not shown.
+        st.params.writeString(QStringLiteral("/config/叫号系统"), QStringLiteral("允许的队列id"),
+                              QStringLiteral("%1,424242").arg(heart));
+        QueueWindow *w = st.open();
+        QCOMPARE(numbers(w->list(QueueList::Normal)), QStringList{"H1"});
+
+        st.onDialog = [&](QDialog &dialog) {
+            auto *d = qobject_cast<AllowedQueuesDialog *>(&dialog);
+            if (!d)
+                return false;
+            [&] {
+                QCOMPARE(d->windowTitle(), QStringLiteral("当前诊室呼叫队列设置"));
+                QCOMPARE(d->allQueues()->horizontalHeaderItem(0)->text(), QStringLiteral("队列编号"));
+                QCOMPARE(d->allQueues()->horizontalHeaderItem(1)->text(), QStringLiteral("队列名称"));
+                QCOMPARE(d->allQueues()->rowCount(), 3);
+                QCOMPARE(d->listedIds(), QList<int>{heart});
+                QCOMPARE(d->allowedList()->item(0)->text(), QStringLiteral("心脏"));
+                d->allQueues()->setCurrentCell(0, 1); // 腹部
+                d->addCurrent();
+                d->addCurrent();                      // already listed
+                d->allQueues()->setCurrentCell(2, 1); // 妇科
+                d->addCurrent();
+                QCOMPARE(d->listedIds(), (QList<int>{heart, st.queue, gyn}));
+                d->allowedList()->item(0)->setSelected(true);
+                d->removeSelected();
+            }();
+            d->confirm();
+            return d->result() == QDialog::Accepted;
+        };
+        w->findChild<QPushButton *>(QStringLiteral("队列设置"))->click();
+        QCOMPARE(st.dialogsShown, 1);
+        QCOMPARE(st.allowedIds(), QStringLiteral("%1,%2").arg(st.queue).arg(gyn));
+        // Saved to config.xml at once.
+        ConfigStore reread;
+        reread.loadFromFile(st.dir.filePath(QStringLiteral("config.xml")));
+        QCOMPARE(reread.readString(QStringLiteral("/config/叫号系统"), QStringLiteral("允许的队列id"), {}),
+                 st.allowedIds());
+        w->refreshAll();
+        QCOMPARE(numbers(w->list(QueueList::Normal)), (QStringList{"A1", "G1"}));
+
+        // A queue deleted while the dialog is open drops out; an empty list
+        // is stored empty and "不限" then lists every queue.
+        st.onDialog = [&](QDialog &dialog) {
+            auto *d = qobject_cast<AllowedQueuesDialog *>(&dialog);
+            st.db().execAffected(QStringLiteral("DELETE FROM queue_duilie WHERE dlid = ?"), {gyn});
+            d->confirm();
+            return true;
+        };
+        w->findChild<QPushButton *>(QStringLiteral("队列设置"))->click();
+        QCOMPARE(st.allowedIds(), QString::number(st.queue));
+        st.onDialog = [&](QDialog &dialog) {
+            auto *d = qobject_cast<AllowedQueuesDialog *>(&dialog);
+            d->allowedList()->selectAll();
+            d->removeSelected();
+            d->confirm();
+            return true;
+        };
+        w->findChild<QPushButton *>(QStringLiteral("队列设置"))->click();
+        QCOMPARE(st.allowedIds(), QString());
+        w->refreshAll();
+        QCOMPARE(numbers(w->list(QueueList::Normal)), (QStringList{"A1", "H1", "G1"}));
+        QVERIFY2(st.prompt.shown.isEmpty(), qPrintable(st.prompt.shown.join(QLatin1Char('\n'))));
+    }
+
+    void remarkDialogKeepsTheStockPhrases()
+    {
+        Station st;
+        st.open();
+        RemarkDialog *d = st.module->prepareRemark();
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("工作队列-备注"));
+        auto phrases = [&] {
+            QStringList out;
+            for (int i = 0; i < d->phraseBox()->count(); ++i)
+                out << d->phraseBox()->itemText(i);
+            return out;
+        };
+        auto rows = [&] {
+            return st.db().scalar(QStringLiteral("SELECT COUNT(*) FROM queue_worklister_beizhu")).value().toInt();
+        };
+        QStringList menu;
+        for (QAction *a : d->phraseMenu()->actions())
+            menu << a->text();
+        QCOMPARE(menu, (QStringList{"保存当前备注信息", "删除"}));
+
+        d->phraseBox()->setEditText(QStringLiteral("请空腹"));
+        d->savePhrase(); // the sort number box cancelled: nothing stored
+        QCOMPARE(st.asked, QStringList{"排序序号|请输入排序序号"});
+        QCOMPARE(rows(), 0);
+        st.answers << QStringLiteral("第一");
+        d->savePhrase();
+        QCOMPARE(st.prompt.shown, QStringList{"工作队列-备注|排序序号必须是整数"});
+        QCOMPARE(rows(), 0);
+        st.answers << QStringLiteral("10");
+        d->savePhrase();
+        d->phraseBox()->setEditText(QStringLiteral("请憋尿"));
+        st.answers << QStringLiteral("2");
+        d->savePhrase();
+        QCOMPARE(phrases(), (QStringList{"请憋尿", "请空腹"}));
+        QCOMPARE(d->phraseBox()->currentText(), QStringLiteral("请憋尿"));
+        st.prompt.shown.clear();
+        d->phraseBox()->setEditText(QStringLiteral("   "));
+        d->savePhrase();
+        QCOMPARE(st.prompt.shown, QStringList{"工作队列-备注|备注内容为空，不能保存"});
+        QCOMPARE(rows(), 2);
+
+        d->phraseBox()->setEditText(QStringLiteral("请空腹"));
+        d->deletePhrase();
+        QCOMPARE(phrases(), QStringList{"请憋尿"});
+        QCOMPARE(d->phraseBox()->currentText(), QString());
+
+        // The phrases are the department's: changing them needs the right.
+        st.prompt.shown.clear();
+        st.user.set(Right::SysSetup, false);
+        d->phraseBox()->setEditText(QStringLiteral("请憋尿"));
+        d->deletePhrase();
+        d->savePhrase();
+        QCOMPARE(st.prompt.shown,
+                 (QStringList{"权限管理|    您没有权限来执行此操作！", "权限管理|    您没有权限来执行此操作！"}));
+        QCOMPARE(rows(), 1);
+
+        // A picked phrase is the remark; a new showing starts empty.
+        d->load();
+        QCOMPARE(d->phraseBox()->currentText(), QString());
+        d->phraseBox()->setCurrentIndex(0);
+        d->confirm();
+        QCOMPARE(d->remark(), QStringLiteral("请憋尿"));
+        d->load();
+        QCOMPARE(d->remark(), QString());
+    }
+
+    void transferDialogMovesTheEntry()
+    {
+        Station st;
+        const int heart = QueueSeed::addQueue(st.db(), QStringLiteral("心脏"), st.emergency).valueOr(-1);
+        const int gyn = QueueSeed::addQueue(st.db(), QStringLiteral("妇科")).valueOr(-1);
+        const qint64 e = st.add(QStringLiteral("A1"));
+        QueueWindow *w = st.open();
+        QVERIFY(QueueStore(st.db()).call(e, st.roomA).ok());
+        w->selectEntry(e);
+        st.onDialog = [&](QDialog &dialog) {
+            auto *t = qobject_cast<TransferDialog *>(&dialog);
+            if (!t)
+                return false;
+            [&] {
+                QCOMPARE(t->windowTitle(), QStringLiteral("转诊"));
+                QVERIFY(t->findChild<QPushButton *>(QStringLiteral("转诊")));
+                QCOMPARE(t->findChild<QPushButton *>(QStringLiteral("转诊"))->text(), QStringLiteral(" 转诊"));
+                QCOMPARE(t->queueList()->count(), 3);
+                QCOMPARE(t->queueList()->currentItem()->text(), QStringLiteral("腹部"));
+                QCOMPARE(t->priorityBox()->currentText(), QStringLiteral("普通"));
+                t->queueList()->setCurrentRow(1);
+                QCOMPARE(t->priorityBox()->currentText(), QStringLiteral("急诊"));
+                t->queueList()->setCurrentRow(2); // no default priority
+                QCOMPARE(t->priorityBox()->currentIndex(), -1);
+            }();
+            t->transfer();
+            t->queueList()->setCurrentRow(1);
+            t->transfer();
+            return t->result() == QDialog::Accepted;
+        };
+        w->transferSelected();
+        QCOMPARE(st.prompt.shown, (QStringList{"转诊|请和选择优先级", "转诊成功!"}));
+        QCOMPARE(st.entryField(e, QStringLiteral("dlid")).toInt(), heart);
+        QCOMPARE(st.entryField(e, QStringLiteral("yxid")).toInt(), st.emergency);
+        QCOMPARE(st.entryField(e, QStringLiteral("zhuanzhenstate")).toInt(), 1);
+        // Number, call state and binding stay.
+        QCOMPARE(st.entryField(e, QStringLiteral("paiduihao")).toString(), QStringLiteral("A1"));
+        QCOMPARE(st.entryField(e, QStringLiteral("hjstate")).toInt(), 1);
+        QCOMPARE(st.entryField(e, QStringLiteral("lastroomid")).toInt(), st.roomA);
+        // The lists were refreshed: the entry left this room's queue.
+        QVERIFY(numbers(w->list(QueueList::Normal)).isEmpty());
+        Q_UNUSED(gyn);
+    }
+
+    void transferToAQueueDeletedMeanwhileIsRefused()
+    {
+        Station st;
+        const int heart = QueueSeed::addQueue(st.db(), QStringLiteral("心脏"), st.normal).valueOr(-1);
+        const qint64 e = st.add(QStringLiteral("A1"));
+        QueueWindow *w = st.open();
+        w->selectEntry(e);
+        QStringList queuesAfter;
+        st.onDialog = [&](QDialog &dialog) {
+            auto *t = qobject_cast<TransferDialog *>(&dialog);
+            t->queueList()->setCurrentRow(1);
+            st.db().execAffected(QStringLiteral("DELETE FROM queue_duilie WHERE dlid = ?"), {heart});
+            t->transfer();
+            for (int i = 0; i < t->queueList()->count(); ++i)
+                queuesAfter << t->queueList()->item(i)->text();
+            return t->result() == QDialog::Accepted;
+        };
+        w->transferSelected();
+        QCOMPARE(st.prompt.shown, QStringList{"转诊|该队列已不存在，请重新选择"});
+        QCOMPARE(queuesAfter, QStringList{"腹部"}); // the lists were filled again
+        QCOMPARE(st.entryField(e, QStringLiteral("dlid")).toInt(), st.queue);
+        QCOMPARE(st.entryField(e, QStringLiteral("zhuanzhenstate")).toInt(), 0);
+        QCOMPARE(numbers(w->list(QueueList::Normal)), QStringList{"A1"});
+    }
+
+    void arrivalSavesTheOpenCaseFirst_data()
+    {
+        QTest::addColumn<ArrivalAction>("action");
+        QTest::newRow("采集+报告") << ArrivalAction::CaptureAndReport;
+        QTest::newRow("采图") << ArrivalAction::CaptureOnly;
+        QTest::newRow("报告") << ArrivalAction::ReportOnly;
+    }
+    void arrivalSavesTheOpenCaseFirst()
+    {
+        QFETCH(ArrivalAction, action);
+        Station st;
+        const qint64 e = st.add(QStringLiteral("A1"));
+        QStringList steps;
+        bool saveRefused = true;
+        QueueCaseSeam seam;
+        seam.saveOpenCase = [&]() -> Status {
+            steps << QStringLiteral("save");
+            return saveRefused ? Status::failure(QStringLiteral("refused")) : Status();
+        };
+        seam.openArrivedCase = [&](const ArrivalOutcome &out, ArrivalAction a) {
+            steps << QStringLiteral("open %1 %2").arg(out.csid.isEmpty() ? 0 : 1).arg(arrivalActionCaption(a));
+        };
+        seam.reportingDoctor = [] { return QStringLiteral("王医生"); };
+        st.module->setCaseSeam(seam);
+        QueueWindow *w = st.open();
+        w->selectEntry(e);
+        // A refused save stops the arrival before the entry is taken in.
+        w->arrive(action);
+        QCOMPARE(steps, QStringList{"save"});
+        QCOMPARE(st.db().scalar(QStringLiteral("SELECT COUNT(*) FROM patient")).value().toInt(), 0);
+        QCOMPARE(st.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("排队中"));
+        saveRefused = false;
+        w->arrive(action);
+        QCOMPARE(steps, (QStringList{"save", "save", "open 1 " + arrivalActionCaption(action)}));
+        QCOMPARE(st.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("受理"));
+        QCOMPARE(st.db().scalar(QStringLiteral("SELECT baogaodoc FROM patient")).value().toString(),
+                 QStringLiteral("王医生"));
+    }
+
+    void registrationListCanReplaceTheQueueWindow()
+    {
+        Station st(QStringLiteral("<叫号系统 B_NZHjlstToDengJilst=\"true\"/>"));
+        int opened = 0;
+        st.module->setRegistrationList([&] { ++opened; });
+        st.shell->command(QStringLiteral("工作列表"))->trigger();
+        QCOMPARE(opened, 1);
+        QVERIFY(!st.module->window());
+        // Without a registration list the queue window stands in.
+        Station plain(QStringLiteral("<叫号系统 B_NZHjlstToDengJilst=\"true\"/>"));
+        QVERIFY(plain.open() && plain.module->window()->isVisible());
     }
 
     void rowColoursFollowTheCallState_data()

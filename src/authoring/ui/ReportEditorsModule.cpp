@@ -3,7 +3,6 @@
 #include "authoring/EditorSettings.h"
 #include "authoring/ListFileAppend.h"
 #include "authoring/ReportEditorTexts.h"
-#include "authoring/ReportFonts.h"
 #include "authoring/ui/ReportEditorMenu.h"
 #include "authoring/ui/ReportFieldPanel.h"
 #include "authoring/ui/ReportFormatToolBar.h"
@@ -63,9 +62,6 @@ QPlainTextEdit *newMemo(const QString &objectName, const QString &caption, QWidg
 
 void ReportEditorsModule::onCreate(WorkstationShell &form)
 {
-    // Faces named by the stored fonts ("宋体", "黑体") are the installed CJK
-    // faces the station's alias file names, here and on the printed page.
-    loadFontAliases(form.context().station.file(QStringLiteral("fonts/cjk-aliases.conf")));
     if (!m_chooseColour) {
         m_chooseColour = [](const QColor &initial, QWidget *parent) { return QColorDialog::getColor(initial, parent); };
     }

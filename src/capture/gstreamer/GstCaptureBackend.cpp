@@ -3,6 +3,7 @@
 #include "GstPipelineDescription.h"
 #include "V4l2Device.h"
 #include "capture/BitmapFile.h"
+#include "capture/CaptureBackendRegistry.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -286,6 +287,21 @@ void GstCaptureBackend::teardown()
     gst_object_unref(bus);
     gst_object_unref(m_pipeline);
     m_pipeline = nullptr;
+}
+
+} // namespace usws
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built. Real devices and the test source alike: nothing to simulate.
+void registerGstCaptureBackend(CaptureBackendRegistry &registry)
+{
+    registry.add(
+        CaptureKind::DirectShowGrabber,
+        [](const CaptureSettings &settings, bool, const QString &, QObject *parent) -> std::unique_ptr<CaptureBackend> {
+            return std::make_unique<GstCaptureBackend>(settings, parent);
+        });
 }
 
 } // namespace usws

@@ -1,5 +1,8 @@
 #include "HdRgbBackend.h"
 
+#include "SimRgbEasy.h"
+#include "capture/CaptureBackendRegistry.h"
+
 #include "capture/BitmapFile.h"
 
 #include <QDir>
@@ -150,3 +153,20 @@ void HdRgbBackend::doCloseDevice()
 }
 
 } // namespace usws::hdrgb
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built.
+void registerHdRgbBackend(CaptureBackendRegistry &registry)
+{
+    registry.add(CaptureKind::HdRgb,
+                 [](const CaptureSettings &settings, bool simulate, const QString &stationDir,
+                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
+                     return std::make_unique<hdrgb::HdRgbBackend>(
+                         settings, simulate ? std::make_unique<hdrgb::SimRgbEasy>() : nullptr, simulate, stationDir,
+                         parent);
+                 });
+}
+
+} // namespace usws

@@ -1,5 +1,8 @@
 #include "OkBackend.h"
 
+#include "SimOkApi.h"
+#include "capture/CaptureBackendRegistry.h"
+
 #include "capture/BitmapFile.h"
 
 #include <cstring>
@@ -285,3 +288,19 @@ void OkBackend::doCloseDevice()
 }
 
 } // namespace usws::okseries
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built.
+void registerOkBackend(CaptureBackendRegistry &registry)
+{
+    registry.add(CaptureKind::OkSeries,
+                 [](const CaptureSettings &settings, bool simulate, const QString &,
+                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
+                     return std::make_unique<okseries::OkBackend>(
+                         settings, simulate ? std::make_unique<okseries::SimOkApi>() : nullptr, simulate, parent);
+                 });
+}
+
+} // namespace usws

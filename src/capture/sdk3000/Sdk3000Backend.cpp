@@ -1,5 +1,8 @@
 #include "Sdk3000Backend.h"
 
+#include "SimSdk3000.h"
+#include "capture/CaptureBackendRegistry.h"
+
 namespace usws::sdk3000 {
 
 namespace {
@@ -100,3 +103,19 @@ void Sdk3000Backend::doCloseDevice()
 }
 
 } // namespace usws::sdk3000
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built.
+void registerSdk3000Backend(CaptureBackendRegistry &registry)
+{
+    registry.add(CaptureKind::Sdk3000,
+                 [](const CaptureSettings &settings, bool simulate, const QString &,
+                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
+                     return std::make_unique<sdk3000::Sdk3000Backend>(
+                         settings, simulate ? std::make_unique<sdk3000::SimSdk3000>() : nullptr, simulate, parent);
+                 });
+}
+
+} // namespace usws

@@ -1,5 +1,6 @@
 #include "StillFiles.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/AtomicFile.h"
 #include "core/ConfigStore.h"
 
@@ -27,10 +28,8 @@ QString newImageName(const QTime &time, QRandomGenerator &generator)
 
 QRect readCropRect(ConfigStore &params)
 {
-    const QString s = QString::fromLatin1(StillKeys::ImageCutSection);
-    return QRect(params.readIntegerOr(s, QStringLiteral("left"), 0), params.readIntegerOr(s, QStringLiteral("top"), 0),
-                 params.readIntegerOr(s, QStringLiteral("width"), 768),
-                 params.readIntegerOr(s, QStringLiteral("height"), 0));
+    return QRect(storedInt(params, keys::ImageCutLeft), storedInt(params, keys::ImageCutTop),
+                 storedInt(params, keys::ImageCutWidth), storedInt(params, keys::ImageCutHeight));
 }
 
 QImage cropFrame(const QImage &frame, const QRect &rect)

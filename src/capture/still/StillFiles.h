@@ -16,16 +16,6 @@ namespace usws {
 
 class ConfigStore;
 
-// Where the capture rectangle and the strip's settings live.
-namespace StillKeys {
-inline constexpr char ImageCutSection[] = "/config/ImageCut";
-inline constexpr char CaptureSection[] = "/config/Capture";
-inline constexpr char CapCountKey[] = "capcont";
-inline constexpr int DefaultCapCount = 40;
-inline constexpr char MainFormSection[] = "/config/MainForm";
-inline constexpr char AfterCapShowKey[] = "B_AfterCap_ts_capSshow";
-} // namespace StillKeys
-
 // The name part between "c" and ".jpg": the time as "hhmmss" (00-23 hours)
 // and a number 0..9998 without leading zeros. The generator is never
 // re-seeded, so two stills of one second draw independent numbers.

@@ -1,5 +1,8 @@
 #include "Vt133Backend.h"
 
+#include "SimVtRgb.h"
+#include "capture/CaptureBackendRegistry.h"
+
 namespace usws::vt133 {
 
 Vt133Backend::Vt133Backend(const CaptureSettings &settings, std::unique_ptr<VtRgbApi> api, bool simulated,
@@ -81,3 +84,19 @@ void Vt133Backend::doCloseDevice()
 }
 
 } // namespace usws::vt133
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built.
+void registerVt133Backend(CaptureBackendRegistry &registry)
+{
+    registry.add(CaptureKind::Vt133,
+                 [](const CaptureSettings &settings, bool simulate, const QString &,
+                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
+                     return std::make_unique<vt133::Vt133Backend>(
+                         settings, simulate ? std::make_unique<vt133::SimVtRgb>() : nullptr, simulate, parent);
+                 });
+}
+
+} // namespace usws

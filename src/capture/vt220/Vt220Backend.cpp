@@ -1,5 +1,8 @@
 #include "Vt220Backend.h"
 
+#include "SimVtImage.h"
+#include "capture/CaptureBackendRegistry.h"
+
 namespace usws::vt220 {
 
 Vt220Backend::Vt220Backend(const CaptureSettings &settings, std::unique_ptr<VtImageApi> api, bool simulated,
@@ -123,3 +126,19 @@ void Vt220Backend::doCloseDevice()
 }
 
 } // namespace usws::vt220
+
+namespace usws {
+
+// The kind's entry in the program's registry; the build calls it when the
+// kind is built.
+void registerVt220Backend(CaptureBackendRegistry &registry)
+{
+    registry.add(CaptureKind::Vt220,
+                 [](const CaptureSettings &settings, bool simulate, const QString &,
+                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
+                     return std::make_unique<vt220::Vt220Backend>(
+                         settings, simulate ? std::make_unique<vt220::SimVtImage>() : nullptr, simulate, parent);
+                 });
+}
+
+} // namespace usws

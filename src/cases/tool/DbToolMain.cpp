@@ -8,74 +8,45 @@
 
 #include "cases/Database.h"
 #include "cases/DemoSeed.h"
-#include "cases/LinkFile.h"
 #include "cases/Migrations.h"
-#include "cases/StationDatabase.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
-#include "core/StationPaths.h"
+#include "cases/StationTool.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTextStream>
 
 using namespace usws;
 
-namespace {
-
-int fail(const QString &text)
-{
-    QTextStream(stderr) << "usws-dbtool: " << text << Qt::endl;
-    return 1;
-}
-
-QString option(const QStringList &args, const QString &name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    StationTool tool(QStringLiteral("usws-dbtool"), app.arguments());
+    const QStringList &args = tool.args();
     if (args.size() < 2)
-        return fail(QStringLiteral("usage: usws-dbtool init|version --station DIR [--seed FILE]"));
+        return tool.fail(QStringLiteral("usage: usws-dbtool init|version --station DIR [--seed FILE]"));
     const QString command = args.at(1);
-    const QString stationDir = option(args, QStringLiteral("--station"));
-    if (stationDir.isEmpty())
-        return fail(QStringLiteral("--station DIR is required"));
-    const StationPaths station(stationDir);
-    AppLog::instance().setFolder(station.defaultLogFolder());
-
-    ConfigStore params;
-    const Status loaded = params.loadFromFile(station.configFile());
-    if (!loaded)
-        return fail(loaded.error());
-    Result<std::unique_ptr<Database>> db = StationDatabase::openMainForTool(params, station, QStringLiteral("dbtool"));
-    if (!db)
-        return fail(db.error());
-    Database &d = *db.value();
+    if (command != QLatin1String("init") && command != QLatin1String("version"))
+        return tool.fail(QStringLiteral("unknown command %1").arg(command));
+    if (const Status st = tool.useStation(); !st)
+        return tool.fail(st.error());
 
     if (command == QLatin1String("version")) {
-        const Result<int> v = Migrations::currentVersion(d);
+        const Result<Database *> db = tool.openMainDatabase(QStringLiteral("dbtool"), StationTool::SchemaStep::AsItIs);
+        if (!db)
+            return tool.fail(db.error());
+        const Result<int> v = Migrations::currentVersion(*db.value());
         if (!v)
-            return fail(v.error());
+            return tool.fail(v.error());
         QTextStream(stdout) << v.value() << Qt::endl;
         return 0;
     }
-    if (command != QLatin1String("init"))
-        return fail(QStringLiteral("unknown command %1").arg(command));
-    const Status migrated = Migrations::migrate(d);
-    if (!migrated)
-        return fail(migrated.error());
-    const QString seed = option(args, QStringLiteral("--seed"));
+    const Result<Database *> db = tool.openMainDatabase(QStringLiteral("dbtool"));
+    if (!db)
+        return tool.fail(db.error());
+    const QString seed = tool.option(QStringLiteral("--seed"));
     if (!seed.isEmpty()) {
-        const Status seeded = DemoSeed::applyFile(d, seed, station.root());
+        const Status seeded = DemoSeed::applyFile(*db.value(), seed, tool.station().root());
         if (!seeded)
-            return fail(seeded.error());
+            return tool.fail(seeded.error());
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "cases/ConnectionWatchdog.h"
 #include "cases/EmptyCaseCleaner.h"
 #include "cases/StationDatabase.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/IniFile.h"
@@ -34,35 +35,24 @@ namespace F = CaseFormFields;
 
 namespace {
 
-// Settings of the case form, saving and today's list.
-struct Key
+// Settings of the case form, saving and today's list; without a store (a
+// form tested on its own) each reads as its catalogue default.
+QVariant setting(ConfigStore *params, SettingRef key)
 {
-    const char16_t *section;
-    const char16_t *key;
-};
-constexpr Key kAutoSave{u"/config/Store", u"AutoSave"};
-constexpr Key kAutoSaveMinutes{u"/config/Store", u"autosavetime"};
-constexpr Key kForceAutoSave{u"/config/Store", u"ForceAutoSave"};
-constexpr Key kDeleteEmpty{u"/config/Store", u"DeleteEmptyBingLI"};
-constexpr Key kEditLimit{u"/config/Competence", u"I_FenZhong_ReportEditTimeLimt"};
-constexpr Key kNameSave{u"/config/AutoSave", u"B_AutoSaveWhenNameEdited"};
-constexpr Key kListAroundToday{u"/config/TodayList", u"B_useCurrentList_BeforeAndAfterOnday"};
-constexpr Key kNumberClassIndex{u"/config/MainForm", u"Port_Select_index"};
-constexpr Key kOpenLastCase{u"/config/Patient", u"Default_OpenLastPatient"};
-
-QString str(const char16_t *s)
-{
-    return QString::fromUtf16(s);
+    if (params)
+        return readStoredSetting(*params, key);
+    ConfigStore none;
+    return readStoredSetting(none, key);
 }
 
-bool readBool(ConfigStore *params, Key k, bool fallback)
+bool readBool(ConfigStore *params, SettingRef key)
 {
-    return params ? params->readBool(str(k.section), str(k.key), fallback) : fallback;
+    return setting(params, key).toBool();
 }
 
-int readInt(ConfigStore *params, Key k, int fallback)
+int readInt(ConfigStore *params, SettingRef key)
 {
-    return params ? params->readIntegerOr(str(k.section), str(k.key), fallback) : fallback;
+    return setting(params, key).toInt();
 }
 
 QStringList listFile(const QString &path)
@@ -180,12 +170,12 @@ void CaseFormModule::onFirstShow(WorkstationShell &shell)
     m_todayList->setMarkImages(shell.statusBitmap(0), shell.statusBitmap(1), shell.statusBitmap(2),
                                shell.statusBitmap(3));
     loadLists();
-    const bool around = readBool(shell.context().params, kListAroundToday, false);
+    const bool around = readBool(shell.context().params, keys::ListAroundToday);
     const TodayListFilter range = TodayList::defaultRange(m_cases.session()->roomName(), QDate::currentDate(), around);
     m_todayList->setRange(range.start, range.end);
     refreshTodayList();
     offerDraft();
-    if (!hasOpenCase() && readBool(shell.context().params, kOpenLastCase, false)) {
+    if (!hasOpenCase() && readBool(shell.context().params, keys::OpenLastCase)) {
         // This room's newest case that no other station holds.
         Database *db = m_dm.mainconnect();
         CaseSession *session = m_cases.session();
@@ -214,7 +204,7 @@ void CaseFormModule::onExit(WorkstationShell &shell)
             autoSave();
     }
     CaseSession *session = m_cases.session();
-    if (!readBool(shell.context().params, kDeleteEmpty, false) || !session || m_createdThisRun.isEmpty())
+    if (!readBool(shell.context().params, keys::DeleteEmptyCase) || !session || m_createdThisRun.isEmpty())
         return;
     Database *db = m_dm.mainconnect();
     if (!db)
@@ -428,8 +418,8 @@ CaseSaveOutcome CaseFormModule::runSave(bool authorised)
     if (m_pictures.boxes)
         req.pictures = m_pictures.boxes();
     req.previousSaves = session->SaveCount;
-    req.forceAutoSave = readBool(params, kForceAutoSave, false);
-    req.editLimitMinutes = readInt(params, kEditLimit, 120);
+    req.forceAutoSave = readBool(params, keys::ForceAutoSave);
+    req.editLimitMinutes = readInt(params, keys::EditTimeLimit);
     req.authorised = authorised;
     req.imageFolder = m_imageFolder;
     req.useOutDir = session->useOutImgDir();
@@ -699,7 +689,7 @@ void CaseFormModule::showNewCase(qint64 caseId)
         {F::ExamDate, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
     };
     m_page->applyEdits(defaults);
-    const int classIndex = readInt(m_shell->context().params, kNumberClassIndex, 0);
+    const int classIndex = readInt(m_shell->context().params, keys::PortSelectIndex);
     if (classIndex >= 0 && classIndex < F::numberClasses().size()) {
         const QString numberClass = F::numberClasses().at(classIndex);
         m_page->applyEdits({{F::NumberClass, numberClass}, {F::PatientSource, F::sourceForClass(numberClass)}});
@@ -744,8 +734,8 @@ void CaseFormModule::refreshTodayList()
 void CaseFormModule::applyAutoSaveTimer()
 {
     ConfigStore *params = m_shell->context().params;
-    if (readBool(params, kAutoSave, false)) {
-        m_autoSaveTimer->start(qMax(1, readInt(params, kAutoSaveMinutes, 1)) * 60 * 1000);
+    if (readBool(params, keys::AutoSave)) {
+        m_autoSaveTimer->start(qMax(1, readInt(params, keys::AutoSaveMinutes)) * 60 * 1000);
     } else {
         m_autoSaveTimer->stop();
     }
@@ -768,7 +758,7 @@ void CaseFormModule::quickNameSave()
 {
     // The same save with every check, without questions: a refusal keeps the
     // name in the form, unsaved.
-    if (!readBool(m_shell->context().params, kNameSave, true) || m_readOnly)
+    if (!readBool(m_shell->context().params, keys::AutoSaveWhenNameEdited) || m_readOnly)
         return;
     autoSave();
 }

@@ -146,6 +146,9 @@ QWidget *CaseFormPage::build()
         auto *b = new QPushButton(caption);
         b->setObjectName(caption);
         b->setAccessibleName(caption);
+        // As wide as the caption: the style's minimum button width would
+        // push the form past the right panel of a small screen.
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 2 * b->fontMetrics().averageCharWidth() + 8);
         bh->addWidget(b);
     }
     form->addRow(numberClass, pair(number, buttons));
@@ -244,7 +247,10 @@ QWidget *CaseFormPage::build()
     form->addRow(makeLabel(QStringLiteral("探头型号")),
                  pair(comboBox(F::ProbeModel), makeLabel(QStringLiteral("频率")), comboBox(F::ProbeFrequency)));
     form->addRow(makeLabel(QStringLiteral("设备型号")), comboBox(F::DeviceModel));
-    form->addRow(makeLabel(QStringLiteral("辅助诊断(用作存储登记号):")), comboBox(F::AuxiliaryDiagnosis));
+    // The one long label wraps, so it does not widen the whole label column.
+    QLabel *auxiliary = makeLabel(QStringLiteral("辅助诊断(用作存储登记号):"));
+    auxiliary->setWordWrap(true);
+    form->addRow(auxiliary, comboBox(F::AuxiliaryDiagnosis));
     form->addRow(makeLabel(QStringLiteral("检查大类")), comboBox(F::ExamClass));
     form->addRow(makeLabel(QStringLiteral("检查方法")), comboBox(F::ExamMethod));
     form->addRow(makeLabel(QStringLiteral("检查途径")), comboBox(F::ExamRoute));

@@ -140,7 +140,7 @@ bool CasesModule::guardOpenCase()
 {
     WorkstationContext &ctx = m_shell->context();
     ConfigStore &params = *ctx.params;
-    const bool forceAutoSave = params.readBool(QStringLiteral("/config/Store"), QStringLiteral("ForceAutoSave"), false);
+    const bool forceAutoSave = storedBool(params, keys::ForceAutoSave);
     if (forceAutoSave && m_session->SaveCount > 0 && m_form.patientName) {
         const QString name = m_form.patientName().trimmed();
         const QString number = m_form.patientNumber ? m_form.patientNumber().trimmed() : QString();

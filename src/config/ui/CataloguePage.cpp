@@ -406,4 +406,12 @@ void CataloguePage::warn(const QString &text)
     m_prompt.warn(promptCaption(), text);
 }
 
+QPushButton *CataloguePage::namedButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(caption);
+    return b;
+}
+
 } // namespace usws

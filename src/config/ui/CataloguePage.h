@@ -54,6 +54,9 @@ public:
     static QString buttonName(SettingRef firstKey);
 
     static QString promptCaption() { return QStringLiteral("系统设置"); }
+    // A push button of the settings pages, found by tests and screen readers
+    // under `name` and its caption.
+    static QPushButton *namedButton(const QString &caption, const QString &name, QWidget *parent);
 
 private:
     struct Bound

@@ -19,10 +19,7 @@ namespace {
 
 QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(caption);
-    return b;
+    return CataloguePage::namedButton(caption, name, parent);
 }
 
 } // namespace

@@ -35,10 +35,7 @@ namespace {
 
 QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(caption);
-    return b;
+    return CataloguePage::namedButton(caption, name, parent);
 }
 
 QLineEdit *line(const QString &name, QWidget *parent)

@@ -15,7 +15,7 @@ namespace usws {
 SettingsWindow::SettingsWindow(SettingsEditor &editor, UserPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
-    setObjectName(QStringLiteral("Tsyssetform"));
+    setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("系统设置"));
     resize(900, 640);
 

@@ -20,10 +20,7 @@ namespace {
 
 QPushButton *button(const QString &caption, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(caption);
-    b->setAccessibleName(caption);
-    return b;
+    return CataloguePage::namedButton(caption, caption, parent);
 }
 
 } // namespace

@@ -171,10 +171,12 @@ QList<TemplateProblem> TemplateChecker::checkModel(const ReportTemplate &report,
             for (const ReportFields::Reference &r : referencesOf(o)) {
                 if (!r.readable)
                     problems << problem(line, o.name, QStringLiteral("无法识别的字段: [%1]").arg(r.text));
-                else if (r.dataset != QLatin1String("db"))
+                // "db" is the case row, "dbMqry" a row of the case search's list:
+                // both offer the columns of the case table.
+                else if (r.dataset != QLatin1String("db") && r.dataset != QLatin1String("dbMqry"))
                     problems << problem(line, o.name, QStringLiteral("未知的数据集: ") + r.dataset);
                 else if (!known.contains(r.column.toLower()))
-                    problems << problem(line, o.name, QStringLiteral("未知的字段: db.") + r.column);
+                    problems << problem(line, o.name, QStringLiteral("未知的字段: %1.%2").arg(r.dataset, r.column));
             }
         }
         if (!anchorFound)

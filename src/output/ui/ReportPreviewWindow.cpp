@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -100,11 +101,95 @@ void ReportPreviewWindow::buildToolBar()
     });
     m_toolBar->addWidget(m_fontSize);
     m_toolBar->addSeparator();
+
+    ReportFields fields;
+    fields.setDataset(QStringLiteral("db"), m_report.caseRow);
+    const auto column = [&fields](const char *name) {
+        return fields.value(QStringLiteral("db"), QString::fromLatin1(name));
+    };
+    // The boxes start from the saved row, which is what the main window shows.
+    const QString yes = QStringLiteral("是");
+    const QString no = QStringLiteral("否");
+    const auto yesNoBox = [&](int bit) {
+        auto *label = new QLabel(m_toolBar);
+        auto *box = new QComboBox(m_toolBar);
+        box->addItems({yes, no});
+        const QVariant stored = column(bit == 0 ? "ExFieldBit0" : "ExFieldBit1");
+        box->setCurrentText(!stored.isNull() && stored.toInt() != 0 ? yes : no);
+        m_extraLabels[bit] = label;
+        m_extraLabelActions[bit] = m_toolBar->addWidget(label);
+        m_extraActions[bit] = m_toolBar->addWidget(box);
+        return box;
+    };
+    m_extra0 = yesNoBox(0);
+    m_extra1 = yesNoBox(1);
+    showExtraBoxes(false, {}, false, {});
+
+    m_toolBar->addWidget(new QLabel(QStringLiteral("阳性标记"), m_toolBar));
+    m_marker = new QComboBox(m_toolBar);
+    m_marker->setAccessibleName(QStringLiteral("阳性标记"));
+    m_marker->addItems({QStringLiteral("阴性"), QStringLiteral("阳性")});
+    const QString mark = ReportFields::display(column("yinyangxing")).trimmed();
+    if (!mark.isEmpty() && m_marker->findText(mark) < 0)
+        m_marker->addItem(mark);
+    m_marker->setCurrentText(mark.isEmpty() ? QStringLiteral("阴性") : mark);
+    m_toolBar->addWidget(m_marker);
+    m_toolBar->addSeparator();
+
+    m_verify = add(QStringLiteral("验证"), [this] {
+        if (onVerify)
+            onVerify();
+    });
+    m_verify->setVisible(false);
     add(QStringLiteral("打印"), [this] {
         if (onPrint)
             onPrint();
     });
     add(QStringLiteral("关闭"), [this] { close(); });
+}
+
+void ReportPreviewWindow::showExtraBoxes(bool use0, const QString &caption0, bool use1, const QString &caption1)
+{
+    const bool use[2] = {use0, use1};
+    const QString captions[2] = {caption0.trimmed().isEmpty() ? QStringLiteral("临床符合") : caption0.trimmed(),
+                                 caption1.trimmed().isEmpty() ? QStringLiteral("扩展") : caption1.trimmed()};
+    QComboBox *boxes[2] = {m_extra0, m_extra1};
+    for (int bit = 0; bit < 2; ++bit) {
+        m_extraLabels[bit]->setText(captions[bit]);
+        boxes[bit]->setAccessibleName(captions[bit]);
+        // Widgets of a tool bar are shown and hidden through their actions.
+        m_extraLabelActions[bit]->setVisible(use[bit]);
+        m_extraActions[bit]->setVisible(use[bit]);
+    }
+}
+
+void ReportPreviewWindow::setBoxesReadOnly(bool readOnly)
+{
+    for (QComboBox *box : {m_marker, m_extra0, m_extra1})
+        box->setEnabled(!readOnly);
+}
+
+PrintRecord::Extras ReportPreviewWindow::extras() const
+{
+    PrintRecord::Extras e;
+    const QString yes = QStringLiteral("是");
+    if (m_extraActions[0]->isVisible())
+        e.exFieldBit0 = m_extra0->currentText() == yes;
+    if (m_extraActions[1]->isVisible())
+        e.exFieldBit1 = m_extra1->currentText() == yes;
+    e.positiveMark = m_marker->currentText();
+    return e;
+}
+
+void ReportPreviewWindow::setFeeCheckVisible(bool visible)
+{
+    m_verify->setVisible(visible);
+}
+
+void ReportPreviewWindow::setPrintEnabled(bool enabled)
+{
+    if (QAction *print = action(QStringLiteral("打印")))
+        print->setEnabled(enabled);
 }
 
 void ReportPreviewWindow::zoomBy(double step)

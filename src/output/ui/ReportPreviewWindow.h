@@ -1,12 +1,15 @@
 #pragma once
 
 #include "output/CaseReport.h"
+#include "output/PrintRecord.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QLabel;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -28,6 +31,19 @@ public:
     PreviewPageView *pages() const { return m_view; }
     QAction *action(const QString &caption) const;
     QSpinBox *fontSizeSpin() const { return m_fontSize; }
+    QComboBox *positiveMarkBox() const { return m_marker; }
+    QComboBox *extraBox(int bit) const { return bit == 0 ? m_extra0 : m_extra1; }
+
+    // The two extra yes/no boxes: shown when used, under the site's caption
+    // ("临床符合" and "扩展" when the site names none).
+    void showExtraBoxes(bool use0, const QString &caption0, bool use1, const QString &caption1);
+    // A report locked after printing: the boxes show the printed values only.
+    void setBoxesReadOnly(bool readOnly);
+    // What the boxes say now; recorded with the print, never before it.
+    PrintRecord::Extras extras() const;
+    // "验证" is there only when the fee-check program is in use.
+    void setFeeCheckVisible(bool visible);
+    void setPrintEnabled(bool enabled);
 
     void zoomBy(double step);
     void setZoom(double zoom);
@@ -51,6 +67,7 @@ public:
     Status exportTo(const QString &kind, const QString &path) const;
 
     std::function<void()> onPrint;
+    std::function<void()> onVerify;           // "验证"
     std::function<bool()> mayExport;          // the right check; true allows
     std::function<void(int)> onFontSizeSaved; // stores "ReportFontSize"
     std::function<void()> onClose;            // re-applies the after-print lock
@@ -72,6 +89,13 @@ private:
     QScrollArea *m_scroll;
     PreviewPageView *m_view;
     QSpinBox *m_fontSize = nullptr;
+    QComboBox *m_marker = nullptr;
+    QComboBox *m_extra0 = nullptr;
+    QComboBox *m_extra1 = nullptr;
+    QAction *m_extraActions[2] = {nullptr, nullptr};
+    QLabel *m_extraLabels[2] = {nullptr, nullptr};
+    QAction *m_extraLabelActions[2] = {nullptr, nullptr};
+    QAction *m_verify = nullptr;
 };
 
 } // namespace usws

@@ -6,6 +6,7 @@
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "output/CaseReport.h"
@@ -131,8 +132,7 @@ QString ReportPrintModule::reportTitle() const
             if (!box->currentText().isEmpty())
                 return box->currentText();
     }
-    return m_shell->context().params->readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
-                                                 QStringLiteral("超声检查报告单"));
+    return storedString(*m_shell->context().params, keys::ReportTitle);
 }
 
 void ReportPrintModule::warn(const QString &caption, const QString &text)
@@ -206,6 +206,18 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         warn(QStringLiteral("打印"), tooOldText());
         return nullptr;
     }
+    const OutputSettings settings = OutputSettings::read(*m_shell->context().params);
+    if (settings.wordPrint) {
+        // Word printing records its own print once the document is printed;
+        // nothing is released here.
+        const QString csid = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("csid")));
+        appLog(QStringLiteral("mainform"), QStringLiteral("启动word打印!"));
+        if (!m_wordPrint || !m_wordPrint(caseId, csid)) {
+            appLog(QStringLiteral("mainform"), QStringLiteral("word打印未启动: csid=") + csid);
+            warn(QStringLiteral("打印"), wordPrintMissingText());
+        }
+        return nullptr;
+    }
     const QString name = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("name"))).trimmed();
     if (name == QStringLiteral("未命名")) {
         if (!m_user.has(Right::EnablePrintNoName)) {
@@ -218,7 +230,6 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
         QLatin1String("0"))
         warn(QStringLiteral("打印"), QStringLiteral("请注意： 年龄=0"));
 
-    const OutputSettings settings = OutputSettings::read(*m_shell->context().params);
     m_request = PrintRequest();
     m_request.caseId = caseId;
     m_request.csid = ReportFields::display(fields.value(QStringLiteral("db"), QStringLiteral("csid")));
@@ -244,14 +255,78 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     };
     window->onError = [this](const QString &text) { warn(QStringLiteral("导出"), text); };
     window->onEditObject = [this](const QString &name) { editObject(name); };
+    window->showExtraBoxes(settings.useExField0, settings.exField0Caption, settings.useExField1,
+                           settings.exField1Caption);
+    // The after-print lock, read-only variant: a released report keeps its
+    // marker and boxes for a user who may not change a printed report.
+    const QVariant printedCount = fields.value(QStringLiteral("db"), QStringLiteral("PrintedCount"));
+    window->setBoxesReadOnly(!printedCount.isNull() && printedCount.toInt() > 0 &&
+                             m_user.has(Right::DisablReportAfterPrint));
+    // With the fee-check program, "打印" waits for its verdict on this case.
+    m_feeCheckOn = settings.feeCheckSystem;
+    m_feeCheckPassed = false;
+    window->setFeeCheckVisible(m_feeCheckOn);
+    window->setPrintEnabled(printAllowed());
+    window->onVerify = [this] { verifyFee(); };
+    connect(window, &ReportPreviewWindow::closed, this, [this, caseId] {
+        m_feeCheckPassed = false;
+        Q_EMIT previewClosed(caseId);
+    });
     m_preview = window;
     window->show();
+    if (m_feeCheckOn)
+        verifyFee();
     return window;
+}
+
+QString ReportPrintModule::wordPrintMissingText()
+{
+    return QStringLiteral("Word打印程序不可用，报告未打印!");
+}
+
+QString ReportPrintModule::feeCheckFailedText()
+{
+    return QStringLiteral("与防漏费系统接口通迅失败!");
+}
+
+void ReportPrintModule::verifyFee()
+{
+    if (!m_preview || !m_feeCheckOn)
+        return;
+    m_feeCheckPassed = false;
+    m_preview->setPrintEnabled(false);
+    ReportFields fields;
+    fields.setDataset(QStringLiteral("db"), m_preview->report().caseRow);
+    const auto column = [&fields](const char *name) {
+        return ReportFields::display(fields.value(QStringLiteral("db"), QString::fromLatin1(name)));
+    };
+    const QString text = QStringLiteral("YZP#xm_") + column("name") + QStringLiteral("#xb_") + column("sex") +
+                         QStringLiteral("#nl_") + column("age") + QStringLiteral("#kdys_") + column("shenqingdoc");
+    if (!m_sendFeeCheck || !m_sendFeeCheck(text)) {
+        appLog(QStringLiteral("防漏费系统"), QStringLiteral("验证未送达: csid=") + m_request.csid);
+        warn(QStringLiteral("防漏费系统"), feeCheckFailedText());
+    }
+}
+
+void ReportPrintModule::setFeeCheckVerdict(bool paid)
+{
+    if (!m_feeCheckOn)
+        return;
+    m_feeCheckPassed = paid;
+    appLog(QStringLiteral("防漏费系统"),
+           QStringLiteral("csid=%1 %2")
+               .arg(m_request.csid, paid ? QStringLiteral("YYZ#TRUE") : QStringLiteral("YYZ#FALSE")));
+    if (m_preview && !m_printing)
+        m_preview->setPrintEnabled(paid);
 }
 
 void ReportPrintModule::printFromPreview()
 {
     if (!m_preview || m_printing)
+        return;
+    // Direct print while the fee-check program has not allowed it prints
+    // nothing and leaves the preview open.
+    if (!printAllowed())
         return;
     if (!checkRight(m_user, Right::PrinttoPaper, QStringLiteral("打印"))) {
         warn(noRightCaption(), noRightText());
@@ -278,19 +353,26 @@ void ReportPrintModule::printFromPreview()
     };
     const OutputSettings settings = OutputSettings::read(*m_shell->context().params);
     std::unique_ptr<ReportPrinter> printer = m_printerFactory(settings.showPrintDialog);
+    m_request.extras = m_preview->extras();
     const Result<PrintReceipt> done =
         ReportPrintJob::run(*db, m_preview->report().pages, m_request, *printer, onPictureFailure);
     m_printing = false;
     if (printAction && m_preview)
-        printAction->setEnabled(true);
+        printAction->setEnabled(printAllowed());
     if (!done) {
         warn(QStringLiteral("打印"), done.error());
         return;
     }
     if (done.value().outcome != ReportPrinter::Outcome::Printed)
         return;
+    if (m_markSink && m_request.extras.positiveMark)
+        m_markSink(*m_request.extras.positiveMark);
     if (m_after)
         m_after(m_request, done.value());
+    else
+        // Uploads to the image service and returns to the HIS join here.
+        appLog(QStringLiteral("打印预览"),
+               QStringLiteral("打印后上传与回传未接入: csid=%1 图片=%2").arg(m_request.csid, done.value().pagePicture));
     // Only a case that was saved for this print is now saved; without the
     // save, unsaved edits on the screen must still be saved.
     if (m_saved)

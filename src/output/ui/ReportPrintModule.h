@@ -45,6 +45,19 @@ public:
     {
         m_after = std::move(after);
     }
+    // The fee-check program: sends it a text, false when it cannot be reached.
+    void setFeeCheckSender(std::function<bool(const QString &)> send) { m_sendFeeCheck = std::move(send); }
+    // After a print: the marker chosen in the preview, for the main window's box.
+    void setPositiveMarkSink(std::function<void(const QString &)> sink) { m_markSink = std::move(sink); }
+    // The fee-check program's verdict ("YYZ#TRUE" / "YYZ#FALSE").
+    void setFeeCheckVerdict(bool paid);
+    // "验证": asks the fee-check program again; "打印" waits for its verdict.
+    void verifyFee();
+    static QString feeCheckFailedText();
+    // "WordPrint": the print command hands the saved case to Word printing
+    // instead of opening the preview. False when it could not be started.
+    void setWordPrint(std::function<bool(qint64 caseId, const QString &csid)> start) { m_wordPrint = std::move(start); }
+    static QString wordPrintMissingText();
     // The printer a print goes to (the system printer unless a test sets one).
     void setPrinterFactory(std::function<std::unique_ptr<ReportPrinter>(bool showDialog)> factory)
     {
@@ -79,12 +92,16 @@ public:
 Q_SIGNALS:
     // The paper print was accepted and recorded; the case is now released.
     void printed(qint64 caseId);
+    // The preview closed, printed or not: the after-print lock is applied
+    // again (another station may have printed the case meanwhile).
+    void previewClosed(qint64 caseId);
 
 private:
     Result<CaseReport> buildReport(qint64 caseId, const QString &folder);
     QString reportTitle() const;
     void fillFormatBox();
     void warn(const QString &caption, const QString &text);
+    bool printAllowed() const { return !m_feeCheckOn || m_feeCheckPassed; }
 
     StationDatabase &m_dm;
     CasesModule &m_cases;
@@ -97,6 +114,11 @@ private:
     std::function<void(const PrintRequest &, const PrintReceipt &)> m_after;
     std::function<std::unique_ptr<ReportPrinter>(bool)> m_printerFactory;
     std::function<std::optional<QString>(const QString &)> m_askText;
+    std::function<bool(const QString &)> m_sendFeeCheck;
+    std::function<bool(qint64, const QString &)> m_wordPrint;
+    std::function<void(const QString &)> m_markSink;
+    bool m_feeCheckOn = false;
+    bool m_feeCheckPassed = false;
     PrintRequest m_request;
     bool m_saved = false;
     bool m_printing = false;

@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 
+#include <QDialog>
 #include <QInputDialog>
 
 namespace usws {
@@ -17,6 +18,13 @@ bool unattended(const QString &caption)
 }
 
 } // namespace
+
+bool runQueueDialog(QDialog &dialog)
+{
+    if (unattended(dialog.windowTitle()))
+        return false;
+    return dialog.exec() == QDialog::Accepted;
+}
 
 std::optional<QString> InputBoxDialogs::askText(const QString &caption, const QString &label, const QString &initial)
 {

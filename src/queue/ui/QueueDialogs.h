@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace usws {
@@ -35,5 +36,10 @@ public:
 private:
     QWidget *m_parent;
 };
+
+// Runs a dialog of the queue window modally; true when it was accepted. In
+// unattended runs it is not shown (it would wait for nobody): logged and
+// taken as cancelled.
+bool runQueueDialog(QDialog &dialog);
 
 } // namespace usws

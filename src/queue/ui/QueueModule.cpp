@@ -1,10 +1,14 @@
 #include "QueueModule.h"
 
+#include "AllowedQueuesDialog.h"
 #include "QueueDialogs.h"
 #include "QueueWindow.h"
+#include "RemarkDialog.h"
+#include "TransferDialog.h"
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "queue/CallAnnouncer.h"
@@ -39,6 +43,7 @@ QueueModule::QueueModule(StationDatabase &dm, const LoggedInUser &user, CasesMod
     , m_cases(cases)
     , m_announcer(announcer ? std::move(announcer) : std::make_unique<UnconnectedAnnouncer>())
     , m_dialogs(std::move(dialogs))
+    , m_runDialog(runQueueDialog)
 {}
 
 QueueModule::~QueueModule()
@@ -108,10 +113,9 @@ void QueueModule::ensureWindow()
                                m_dm.settings().workListExamPartWidth, m_shell->dialogParent());
     QueueWindowHooks hooks;
     hooks.arrive = [this](qint64 zdlid, ArrivalAction action) { arrive(zdlid, action); };
-    hooks.allowedQueues = [this] {
-        if (!checkRight(m_user, Right::SysSetup, QStringLiteral("队列设置")))
-            m_shell->prompt().warn(noRightCaption(), noRightText());
-    };
+    hooks.allowedQueues = [this] { openAllowedQueues(); };
+    hooks.remark = [this] { return openRemark(); };
+    hooks.transfer = [this](qint64 zdlid, int) { openTransfer(zdlid); };
     m_window->setHooks(std::move(hooks));
     connect(m_window, &QueueWindow::closed, this, [this] {
         if (QAction *item = m_shell->command(kCommand))
@@ -119,15 +123,80 @@ void QueueModule::ensureWindow()
     });
 }
 
+AllowedQueuesDialog *QueueModule::prepareAllowedQueues()
+{
+    if (!m_window)
+        return nullptr;
+    if (!checkRight(m_user, Right::SysSetup, QStringLiteral("队列设置"))) {
+        m_shell->prompt().warn(noRightCaption(), noRightText());
+        return nullptr;
+    }
+    if (!m_allowedDialog)
+        m_allowedDialog = new AllowedQueuesDialog(*m_store, *m_shell->context().params, m_shell->prompt(), m_window);
+    return m_allowedDialog->load() ? m_allowedDialog.data() : nullptr;
+}
+
+void QueueModule::openAllowedQueues()
+{
+    // The window's next refresh uses the stored ids.
+    if (AllowedQueuesDialog *d = prepareAllowedQueues())
+        m_runDialog(*d);
+}
+
+RemarkDialog *QueueModule::prepareRemark()
+{
+    if (!m_window)
+        return nullptr;
+    if (!m_remarkDialog) {
+        // The stock phrases are the whole department's.
+        auto mayEdit = [this] {
+            if (checkRight(m_user, Right::SysSetup, QStringLiteral("备注短语")))
+                return true;
+            m_shell->prompt().warn(noRightCaption(), noRightText());
+            return false;
+        };
+        m_remarkDialog = new RemarkDialog(*m_store, *m_dialogs, m_shell->prompt(), mayEdit, m_window);
+    }
+    m_remarkDialog->load();
+    return m_remarkDialog;
+}
+
+QString QueueModule::openRemark()
+{
+    RemarkDialog *d = prepareRemark();
+    return d && m_runDialog(*d) ? d->remark() : QString();
+}
+
+TransferDialog *QueueModule::prepareTransfer(qint64 zdlid)
+{
+    if (!m_window)
+        return nullptr;
+    if (!m_transferDialog) {
+        m_transferDialog = new TransferDialog(*m_store, m_shell->prompt(), m_window);
+        connect(m_transferDialog, &TransferDialog::transferred, m_window, &QueueWindow::refreshAll);
+    }
+    return m_transferDialog->load(zdlid, m_calling->room().roomid) ? m_transferDialog.data() : nullptr;
+}
+
+void QueueModule::openTransfer(qint64 zdlid)
+{
+    if (TransferDialog *d = prepareTransfer(zdlid))
+        m_runDialog(*d);
+}
+
 void QueueModule::toggleWindow()
 {
     if (!m_shell)
         return;
     ConfigStore *params = m_shell->context().params;
-    if (m_registrationList && params &&
-        params->readBool(section(RegistrationInstead), key(RegistrationInstead), false)) {
-        m_registrationList();
-        return;
+    if (params && params->readBool(section(RegistrationInstead), key(RegistrationInstead), false)) {
+        if (m_registrationList) {
+            m_registrationList();
+            return;
+        }
+        // Without a registration list on this station the queue window
+        // stands in, rather than the command doing nothing.
+        appLog(kCommand, QStringLiteral("B_NZHjlstToDengJilst is on but there is no registration list: queue window"));
     }
     QAction *item = m_shell->command(kCommand);
     if (m_window && m_window->isVisible()) {
@@ -162,10 +231,14 @@ void QueueModule::arrive(qint64 zdlid, ArrivalAction action)
         prompt.warn(kCommand, StationDatabase::connectFailedText());
         return;
     }
-    if (action != ArrivalAction::CaptureAndReport && m_seam.saveOpenCase) {
+    // The case in the form is saved before the entry is taken in, for every
+    // action: were the save refused after the claim, the entry would be
+    // taken and its case made but not opened.
+    if (m_seam.saveOpenCase) {
         const Status saved = m_seam.saveOpenCase();
         if (!saved) {
-            appLog(QStringLiteral("呼叫到达"), saved.error());
+            appLog(QStringLiteral("呼叫到达"),
+                   QStringLiteral("entry %1 not taken in: %2").arg(zdlid).arg(saved.error()));
             return;
         }
     }
@@ -179,7 +252,7 @@ void QueueModule::arrive(qint64 zdlid, ArrivalAction action)
     request.reportingDoctor = m_seam.reportingDoctor ? m_seam.reportingDoctor() : QString();
     if (QComboBox *format = m_shell->statusBar()->findChild<QComboBox *>(QStringLiteral("RptFmt")))
         request.reportFormat = format->currentText();
-    request.deviceModel = context.params->readString(QStringLiteral("/config/设备"), QStringLiteral("设备型号"), {});
+    request.deviceModel = storedString(*context.params, keys::DeviceModel);
     request.useOutDir = session->useOutImgDir();
     const int counter = session->drawCounter();
     const ArrivalOutcome out =

@@ -13,12 +13,16 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QTimer;
 
 namespace usws {
 
+class AllowedQueuesDialog;
 class CasesModule;
 class QueueCalling;
+class RemarkDialog;
+class TransferDialog;
 class QueueStore;
 class StationDatabase;
 struct LoggedInUser;
@@ -27,7 +31,7 @@ struct LoggedInUser;
 // the defaults below apply.
 struct QueueCaseSeam
 {
-    // Saves the case open in the form ("采图" and "报告" save first); a
+    // Saves the case open in the form before the entry is taken in; a
     // refused save stops the arrival. Default: nothing to save.
     std::function<Status()> saveOpenCase;
     // Opens the arrived case in the main window (the open step saves the
@@ -72,6 +76,19 @@ public:
     // "呼叫到达" of the window.
     void arrive(qint64 zdlid, ArrivalAction action);
 
+    // The window's dialogs, made on first use and kept. Each is filled
+    // afresh and shown modally; the open… functions return the dialog
+    // after it closed (tests drive them without showing: prepare…).
+    AllowedQueuesDialog *prepareAllowedQueues();
+    RemarkDialog *prepareRemark();
+    TransferDialog *prepareTransfer(qint64 zdlid);
+    // Shows a dialog modally; true when accepted. Tests answer the dialogs
+    // through their own runner. Default: runQueueDialog.
+    void setDialogRunner(std::function<bool(QDialog &)> run) { m_runDialog = std::move(run); }
+    void openAllowedQueues();
+    QString openRemark();
+    void openTransfer(qint64 zdlid);
+
 Q_SIGNALS:
     // An arrival made (or found) the case and handed it on.
     void arrived(const ArrivalOutcome &outcome, ArrivalAction action);
@@ -93,6 +110,10 @@ private:
     std::function<void()> m_registrationList;
     WorkstationShell *m_shell = nullptr;
     QPointer<QueueWindow> m_window;
+    std::function<bool(QDialog &)> m_runDialog;
+    QPointer<AllowedQueuesDialog> m_allowedDialog;
+    QPointer<RemarkDialog> m_remarkDialog;
+    QPointer<TransferDialog> m_transferDialog;
     QTimer *m_screenTimer = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "QueueListModel.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
+#include "queue/AllowedQueues.h"
 #include "queue/CallAnnouncer.h"
 #include "queue/QueueSettings.h"
 #include "shell/UserPrompt.h"
@@ -71,7 +72,7 @@ QueueWindow::QueueWindow(QueueStore &store, QueueCalling &calling, CallAnnouncer
     , m_examPartWidth(examPartWidth)
 {
     setWindowTitle(kTitle);
-    setObjectName(QStringLiteral("TQueueFrom"));
+    setObjectName(QStringLiteral("QueueWindow"));
     buildUi();
 
     // The room is looked up once, when the window is made.
@@ -477,14 +478,7 @@ std::optional<ListFilter> QueueWindow::currentFilter()
     f.onlyThisRoom = m_onlyThisRoom->isChecked();
     f.appointmentFilter = m_appointmentFilter->currentIndex();
     if (m_anyQueue->isChecked()) {
-        const QStringList parts = m_params.readString(section(AllowedQueueIds), key(AllowedQueueIds), {})
-                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString &p : parts) {
-            bool ok = false;
-            const int id = p.trimmed().toInt(&ok);
-            if (ok)
-                f.allowedIds << id;
-        }
+        f.allowedIds = AllowedQueues::parse(m_params.readString(section(AllowedQueueIds), key(AllowedQueueIds), {}));
         f.queues = f.allowedIds.isEmpty() ? ListFilter::Queues::All : ListFilter::Queues::Allowed;
         return f;
     }
@@ -772,8 +766,13 @@ void QueueWindow::remarkSelected()
     if (!requireSelection())
         return;
     const qint64 entry = m_selected;
-    const std::optional<QString> text =
-        m_dialogs.askItem(QStringLiteral("备注消息"), QStringLiteral("备注消息"), m_store.remarkPhrases().valueOr({}));
+    std::optional<QString> text;
+    if (m_hooks.remark)
+        text = m_hooks.remark();
+    else
+        text = m_dialogs.askItem(QStringLiteral("备注消息"), QStringLiteral("备注消息"),
+                                 m_store.remarkPhrases().valueOr({}));
+    // A cancelled dialog leaves the entry as it is.
     if (!text || text->trimmed().isEmpty())
         return;
     applyClaim(m_store.remark(entry, m_calling.room().roomid, *text), QStringLiteral("备注消息"));

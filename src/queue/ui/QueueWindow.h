@@ -40,6 +40,8 @@ struct QueueWindowHooks
     std::function<void()> allowedQueues;
     // "转诊(不改变排队号)": the transfer dialog for an entry and its queue.
     std::function<void(qint64 zdlid, int dlid)> transfer;
+    // "备注消息": the remark dialog; an empty text when cancelled.
+    std::function<QString()> remark;
 };
 
 // "工作列表": this room's view of the department queue. It shows the three

@@ -191,8 +191,7 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
             return Result<RenderedReport>::failure(full.error());
         const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot,
                                                          row.value(QStringLiteral("imagepath")).toString());
-        const QString title = params.readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
-                                                QStringLiteral("超声检查报告单"));
+        const QString title = storedString(params, keys::ReportTitle);
         const Result<CaseReport> report =
             CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title),
                               full.value(), QDateTime::currentDateTime());
@@ -215,7 +214,7 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
         return unattended() ? QString() : QInputDialog::getText(parent, caption, label);
     };
     ports.storePacsAddress = [&params](const QString &address) {
-        params.writeString(QStringLiteral("/config/pacs"), QStringLiteral("web-address"), address);
+        params.writeString(keys::WebAddress.sectionName(), keys::WebAddress.keyName(), address);
         const Status saved = params.save();
         if (!saved)
             appLog(QStringLiteral("配置PACS地址"), saved.error());

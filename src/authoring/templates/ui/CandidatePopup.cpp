@@ -9,7 +9,7 @@ namespace usws {
 CandidatePopup::CandidatePopup(QWidget *parent)
     : QFrame(parent, Qt::Popup)
 {
-    setObjectName(QStringLiteral("TSelectForm"));
+    setObjectName(QStringLiteral("CandidatePopup"));
     setFrameStyle(QFrame::Box | QFrame::Plain);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

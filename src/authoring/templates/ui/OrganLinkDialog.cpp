@@ -20,7 +20,7 @@ OrganLinkDialog::OrganLinkDialog(Database &db, UserPrompt &prompt, int zid, cons
     , m_prompt(prompt)
     , m_zid(zid)
 {
-    setObjectName(QStringLiteral("TmodGuanLianBW"));
+    setObjectName(QStringLiteral("OrganLinkDialog"));
     setWindowTitle(QStringLiteral("请选择检查部位名称"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;

@@ -59,7 +59,7 @@ TemplateEditorWindow::TemplateEditorWindow(std::function<Database *()> database,
     , m_database(std::move(database))
     , m_shell(shell)
 {
-    setObjectName(QStringLiteral("Tmodeditform"));
+    setObjectName(QStringLiteral("TemplateEditorWindow"));
     setWindowTitle(TemplateTexts::editorTitle());
     setWindowFlag(Qt::Window);
     resize(1000, 700);

@@ -5,6 +5,7 @@
 #include "authoring/templates/TemplateTexts.h"
 #include "authoring/templates/ui/CandidatePopup.h"
 #include "authoring/templates/ui/PhraseChoiceEdit.h"
+#include "config/SettingsCatalogue.h"
 #include "core/ConfigStore.h"
 
 #include <QCheckBox>
@@ -42,10 +43,10 @@ TemplateSendWindow::TemplateSendWindow(ConfigStore &params, QWidget *parent)
     : QDialog(parent)
     , m_params(params)
 {
-    setObjectName(QStringLiteral("Tfasongtreeform"));
+    setObjectName(QStringLiteral("TemplateSendWindow"));
     setWindowTitle(TemplateTexts::sendWindowTitle());
     setModal(false);
-    const int richWidth = params.readIntegerOr(QStringLiteral("/config/报告编辑器"), QStringLiteral("RichWidth"), 620);
+    const int richWidth = storedInt(params, keys::RichWidth);
 
     auto *layout = new QVBoxLayout(this);
     auto editor = [&](const QString &label, const QString &name) {

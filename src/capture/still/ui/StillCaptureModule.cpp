@@ -9,6 +9,7 @@
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CasesModule.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "shell/RightPanel.h"
@@ -57,12 +58,9 @@ void StillCaptureModule::onCreate(WorkstationShell &mainWindow)
 {
     m_shell = &mainWindow;
     WorkstationContext &ctx = mainWindow.context();
-    const QString captureSection = QString::fromLatin1(StillKeys::CaptureSection);
-
     // The strip shows the open case's stills whether or not a device exists.
     m_strip = new CapturedStrip;
-    m_strip->setCapacity(ctx.params->readIntegerOr(captureSection, QString::fromLatin1(StillKeys::CapCountKey),
-                                                   StillKeys::DefaultCapCount));
+    m_strip->setCapacity(storedInt(*ctx.params, keys::CapCount));
     m_strip->setBufferFolder(ctx.station.file(QStringLiteral("houtaiCap")));
     m_strip->setDeletedMarker(QPixmap(ctx.station.file(QStringLiteral("backimage\\resyle.jpg"))));
     if (QWidget *page = mainWindow.rightPanel()->page(RightPanel::Page::CapturedImages)) {
@@ -89,8 +87,8 @@ void StillCaptureModule::onCreate(WorkstationShell &mainWindow)
     if (m_controller->cropRect().height() <= 0)
         appLog(QStringLiteral("采集"), QStringLiteral("采集区域的高度为 0，按整幅图像保存"));
     m_beep = new CaptureBeep(ctx.station.root(), this);
-    m_beep->setEnabled(ctx.params->readBool(captureSection, QStringLiteral("Cap_Beep"), false));
-    m_beep->setUseSoundFile(ctx.params->readBool(captureSection, QStringLiteral("B_BeepUseSpeaker"), false));
+    m_beep->setEnabled(storedBool(*ctx.params, keys::CapBeep));
+    m_beep->setUseSoundFile(storedBool(*ctx.params, keys::BeepUseSpeaker));
     connect(m_controller, &StillCaptureController::stillStored, this, &StillCaptureModule::stored);
     connect(m_controller, &StillCaptureController::captureFailed, this, &StillCaptureModule::warn);
 
@@ -145,8 +143,7 @@ void StillCaptureModule::captureCommand()
         warn(noCaseText());
         return;
     }
-    if (m_shell->context().params->readBool(QStringLiteral("/config/WriteReport"),
-                                            QStringLiteral("B_capRptStatusSplite"), false)) {
+    if (storedBool(*m_shell->context().params, keys::SplitCaptureAndReport)) {
         // Capture and writing split: the still goes to the room's capture case.
         session->refreshRoomCases();
         const PatientInfo cap = session->captureCase;
@@ -238,14 +235,12 @@ void StillCaptureModule::stored(const StoredStill &still)
     m_shell->setCaseSaved(false);
     m_beep->play();
     // The first still of a case may go straight into print box 1.
-    if (m_strip->count() == 1 && m_shell->context().params->readBool(QStringLiteral("/config/report"),
-                                                                     QStringLiteral("B_useFirstImgToPrintBox"), false))
+    if (m_strip->count() == 1 && storedBool(*m_shell->context().params, keys::FirstImageToPrintBox))
         m_strip->sendToPrintBox(0, 1);
     // The room's capture case may be this one: its count in the status strip moves on too.
     if (CaseSession *session = m_cases.session())
         session->refreshRoomCases();
-    if (m_shell->context().params->readBool(QString::fromLatin1(StillKeys::MainFormSection),
-                                            QString::fromLatin1(StillKeys::AfterCapShowKey), false)) {
+    if (storedBool(*m_shell->context().params, keys::AfterCapShowStrip)) {
         if (QWidget *page = m_shell->rightPanel()->page(RightPanel::Page::CapturedImages))
             m_shell->rightPanel()->pages()->setCurrentWidget(page);
     }
@@ -258,17 +253,16 @@ void StillCaptureModule::addShowAfterCaptureOption()
     QAction *option = menu->addAction(QStringLiteral("采集图像后自动显示图像"));
     option->setObjectName(QStringLiteral("N_DisplayCapImg"));
     option->setCheckable(true);
-    const QString section = QString::fromLatin1(StillKeys::MainFormSection);
-    const QString key = QString::fromLatin1(StillKeys::AfterCapShowKey);
-    connect(menu, &QMenu::aboutToShow, this, [this, option, section, key] {
+    connect(menu, &QMenu::aboutToShow, this, [this, option] {
         if (m_shell)
-            option->setChecked(m_shell->context().params->readBool(section, key, false));
+            option->setChecked(storedBool(*m_shell->context().params, keys::AfterCapShowStrip));
     });
-    connect(option, &QAction::triggered, this, [this, section, key] {
+    connect(option, &QAction::triggered, this, [this] {
         if (!m_shell)
             return;
         ConfigStore &params = *m_shell->context().params;
-        params.writeBool(section, key, !params.readBool(section, key, false));
+        const SettingRef key = keys::AfterCapShowStrip;
+        params.writeBool(key.sectionName(), key.keyName(), !storedBool(params, key));
         const Status saved = params.save();
         if (!saved)
             appLog(QStringLiteral("保存设置"), saved.error());

@@ -1,6 +1,7 @@
 #include "ReportDesignerWindow.h"
 
 #include "TemplatePropertyPanel.h"
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "output/OutputSettings.h"
@@ -215,8 +216,7 @@ ReportDesignerWindow *ReportDesignerWindow::edit(QWidget *parent, const QString 
         prompt.warn(QStringLiteral("修改报告单"), QStringLiteral("请先选择报告格式"));
         return nullptr;
     }
-    const QString title = params.readString(QStringLiteral("/config/ReportTitle"), QStringLiteral("报告标题"),
-                                            QStringLiteral("超声检查报告单"));
+    const QString title = storedString(params, keys::ReportTitle);
     auto *window =
         new ReportDesignerWindow(folder, OutputSettings::read(params).contractValues({}, title), prompt, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,9 +1,12 @@
 #include "queue/announce/ui/AnnouncementsModule.h"
 
+#include "queue/ui/QueueDialogs.h"
 #include "shell/UserPrompt.h"
 #include "shell/WorkstationShell.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 namespace usws {
 
@@ -38,6 +41,30 @@ void AnnouncementsModule::onCreate(WorkstationShell &shell)
     screen.host = s.stringValue(keys::RoomScreenHost);
     screen.port = s.intValue(keys::RoomScreenPort);
     m_announcer->start(server, screen);
+
+    if (!m_ask) {
+        auto boxes = std::make_shared<InputBoxDialogs>(shell.dialogParent());
+        m_ask = [boxes](const QString &caption, const QString &label, const QString &initial) {
+            return boxes->askText(caption, label, initial);
+        };
+    }
+    // A service item: it sits with the other checks in "调试".
+    if (QMenu *menu = shell.topMenu(QStringLiteral("调试"))) {
+        QAction *test = menu->addAction(doorScreenTestCaption());
+        test->setObjectName(doorScreenTestCaption());
+        QObject::connect(test, &QAction::triggered, menu, [this] { sendDoorScreenTest(); });
+    }
+}
+
+void AnnouncementsModule::sendDoorScreenTest()
+{
+    if (!m_announcer || !m_ask)
+        return;
+    const std::optional<QString> text =
+        m_ask(QStringLiteral("诊室小屏-消息测试"), QStringLiteral("请输入诊室小屏测试参数"),
+              QStringLiteral("#WAITOR::NAME={name}&WINID={num}"));
+    if (text)
+        m_announcer->doorScreen().send(*text);
 }
 
 void AnnouncementsModule::onExit(WorkstationShell &)
