@@ -295,12 +295,7 @@ namespace usws {
 // kind is built.
 void registerOkBackend(CaptureBackendRegistry &registry)
 {
-    registry.add(CaptureKind::OkSeries,
-                 [](const CaptureSettings &settings, bool simulate, const QString &,
-                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
-                     return std::make_unique<okseries::OkBackend>(
-                         settings, simulate ? std::make_unique<okseries::SimOkApi>() : nullptr, simulate, parent);
-                 });
+    registry.add(CaptureKind::OkSeries, vendorBackendMaker<okseries::OkBackend, okseries::SimOkApi>());
 }
 
 } // namespace usws

@@ -110,12 +110,7 @@ namespace usws {
 // kind is built.
 void registerSdk3000Backend(CaptureBackendRegistry &registry)
 {
-    registry.add(CaptureKind::Sdk3000,
-                 [](const CaptureSettings &settings, bool simulate, const QString &,
-                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
-                     return std::make_unique<sdk3000::Sdk3000Backend>(
-                         settings, simulate ? std::make_unique<sdk3000::SimSdk3000>() : nullptr, simulate, parent);
-                 });
+    registry.add(CaptureKind::Sdk3000, vendorBackendMaker<sdk3000::Sdk3000Backend, sdk3000::SimSdk3000>());
 }
 
 } // namespace usws

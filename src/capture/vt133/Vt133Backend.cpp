@@ -91,12 +91,7 @@ namespace usws {
 // kind is built.
 void registerVt133Backend(CaptureBackendRegistry &registry)
 {
-    registry.add(CaptureKind::Vt133,
-                 [](const CaptureSettings &settings, bool simulate, const QString &,
-                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
-                     return std::make_unique<vt133::Vt133Backend>(
-                         settings, simulate ? std::make_unique<vt133::SimVtRgb>() : nullptr, simulate, parent);
-                 });
+    registry.add(CaptureKind::Vt133, vendorBackendMaker<vt133::Vt133Backend, vt133::SimVtRgb>());
 }
 
 } // namespace usws

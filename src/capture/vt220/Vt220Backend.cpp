@@ -133,12 +133,7 @@ namespace usws {
 // kind is built.
 void registerVt220Backend(CaptureBackendRegistry &registry)
 {
-    registry.add(CaptureKind::Vt220,
-                 [](const CaptureSettings &settings, bool simulate, const QString &,
-                    QObject *parent) -> std::unique_ptr<CaptureBackend> {
-                     return std::make_unique<vt220::Vt220Backend>(
-                         settings, simulate ? std::make_unique<vt220::SimVtImage>() : nullptr, simulate, parent);
-                 });
+    registry.add(CaptureKind::Vt220, vendorBackendMaker<vt220::Vt220Backend, vt220::SimVtImage>());
 }
 
 } // namespace usws
