@@ -31,6 +31,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/ExamPartModule.h"
 #include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -283,6 +284,7 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
     auto search = std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule);
     SearchModule *searchModule = search.get();
     mainWindow.addModule(std::move(search));
+    mainWindow.addModule(std::make_unique<ExamPartModule>(dm, userModule->user(), *caseFormModule, casesModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();
