@@ -35,7 +35,9 @@ ExamItemList::ExamItemList(Ports ports, QWidget *parent)
     m_tree->setColumnCount(int(columnTitles().size()));
     m_tree->setHeaderLabels(columnTitles());
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A few rows: the fields below it must stay within reach.
     m_tree->setMinimumHeight(90);
+    m_tree->setMaximumHeight(130);
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *row, int column) {
         if (!m_filling && column == NameColumn)
             tickChanged(row);
