@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace usws {
 
 PictureBuffer::PictureBuffer(QString folder)
@@ -45,9 +43,9 @@ QStringList PictureBuffer::pictures() const
 
 int PictureBuffer::columnsFor(int width)
 {
-    // The default floating-point rounding mode rounds halves to even.
-    const int columns = int(std::nearbyint(double(width) / tileSize));
-    return qMax(1, columns);
+    // As many whole tiles as the width holds: a row never runs past the
+    // right edge, where the last tile would be cut off.
+    return qMax(1, (width + tilePitch - tileSize) / tilePitch);
 }
 
 QPoint PictureBuffer::tilePosition(int index, int columns)

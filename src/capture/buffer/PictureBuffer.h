@@ -30,8 +30,8 @@ public:
     // Tiles are 137 pixels square on a pitch of 139.
     static constexpr int tileSize = 137;
     static constexpr int tilePitch = 139;
-    // Tiles per row in a view `width` pixels wide: width / 137 rounded to
-    // the nearest whole number (halves to even), at least one.
+    // Tiles per row in a view `width` pixels wide: the whole tiles that fit,
+    // at least one.
     static int columnsFor(int width);
     static QPoint tilePosition(int index, int columns);
 

@@ -58,9 +58,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
-        QTest::newRow("seven stills in 420") << 420 << 3; // 3.07
-        QTest::newRow("just under a half") << 342 << 2;   // 2.496
-        QTest::newRow("just over a half") << 343 << 3;    // 2.504
+        QTest::newRow("seven stills in 420") << 420 << 3;
+        // 4.9 tiles wide: the fifth would be cut off at the edge.
+        QTest::newRow("almost five") << 672 << 4;
+        QTest::newRow("exactly five") << 693 << 5;
         QTest::newRow("one tile") << 137 << 1;
         QTest::newRow("narrower than a tile") << 60 << 1;
         QTest::newRow("no width yet") << 0 << 1;
