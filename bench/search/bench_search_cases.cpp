@@ -120,7 +120,8 @@ void run(const QString &engine, const LinkFile &link, const QString &station, in
     measure(db, engine, QStringLiteral("case number"), byNumber);
 
     CaseSearchCriteria byPatientId = base;
-    byPatientId.field(Field::PatientId) = {true, QStringLiteral("P%1").arg(cases / 3 + 1)};
+    // A number of a room searched (rooms are "诊室" + i % 10), so the page has its row.
+    byPatientId.field(Field::PatientId) = {true, QStringLiteral("P%1").arg(cases / 3 / 10 * 10 + 1)};
     measure(db, engine, QStringLiteral("patient id"), byPatientId);
 
     CaseSearchCriteria byDates = base;
@@ -130,7 +131,8 @@ void run(const QString &engine, const LinkFile &link, const QString &station, in
     measure(db, engine, QStringLiteral("one week of exam dates"), byDates);
 
     CaseSearchCriteria byName = base;
-    byName.field(Field::Name) = {true, QStringLiteral("张某1")};
+    // "李" names fall on i % 20 == 2, so in room 2: the page fills.
+    byName.field(Field::Name) = {true, QStringLiteral("李某1")};
     measure(db, engine, QStringLiteral("name anywhere"), byName);
 
     CaseQueryBuilder builder(db.engine());

@@ -10,6 +10,8 @@
 #include "authoring/ReportFonts.h"
 #include "authoring/templates/ui/TemplatesModule.h"
 #include "authoring/ui/ReportEditorsModule.h"
+#include "capture/buffer/ui/BufferModule.h"
+#include "capture/still/ui/CapturedStrip.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/triggers/ui/TriggersModule.h"
 #include "cases/CaseFormFields.h"
@@ -29,6 +31,7 @@
 #include "output/ui/ReportPrintModule.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
 #include "queue/ui/QueueModule.h"
+#include "search/ui/ExamPartModule.h"
 #include "search/ui/SearchModule.h"
 #include "shell/Branding.h"
 #include "shell/CompanionManager.h"
@@ -278,12 +281,26 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
         return authoriseReportEdit(users, userModule->user(), form);
     });
     mainWindow.addModule(std::move(caseForm));
-    mainWindow.addModule(
-        std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule));
+    auto search = std::make_unique<SearchModule>(dm, userModule->user(), *casesModule, *caseFormModule, editorsModule);
+    SearchModule *searchModule = search.get();
+    mainWindow.addModule(std::move(search));
+    mainWindow.addModule(std::make_unique<ExamPartModule>(dm, userModule->user(), *caseFormModule, casesModule));
     auto still =
         std::make_unique<StillCaptureModule>([captureModule] { return captureModule->backend(); }, *casesModule);
     StillCaptureModule *stillModule = still.get();
     mainWindow.addModule(std::move(still));
+    BufferModule::Ports bufferPorts;
+    bufferPorts.caseFolder = [casesModule] {
+        const CaseSession *s = casesModule->session();
+        return s && s->CurrentCaseId > 0 ? s->folders.ImageFolder : QString();
+    };
+    bufferPorts.reloadStrip = [stillModule](const QString &folder) {
+        if (stillModule->strip())
+            stillModule->strip()->reloadStrip(folder);
+    };
+    auto buffer = std::make_unique<BufferModule>(std::move(bufferPorts));
+    searchModule->setShowBuffer([b = buffer.get()] { b->openBuffer(); });
+    mainWindow.addModule(std::move(buffer));
     QObject::connect(caseFormModule, &CaseFormModule::captureIntoCaseRequested, stillModule,
                      &StillCaptureModule::captureIntoCase);
     auto printBoxes = std::make_unique<PrintBoxesModule>(*casesModule, [stillModule] { return stillModule->strip(); });

@@ -2,6 +2,7 @@
 
 #include "CaseDesignations.h"
 #include "CaseLock.h"
+#include "ExamListSchema.h"
 #include "LookupSchema.h"
 #include "QueueSchema.h"
 #include "Schema.h"
@@ -110,6 +111,7 @@ const QList<Migrations::Step> &Migrations::steps()
          QueueSchema::create},
         {8, QStringLiteral("lookup indexes of the case search and history, exam-part groups, requested exam items"),
          LookupSchema::create},
+        {9, QStringLiteral("exam class, method and route lists, fee lines of requested items"), ExamListSchema::create},
     };
     return list;
 }

@@ -183,6 +183,8 @@ inline constexpr SettingRef HospitalName{u"/config/医院", u"医院名称"};
 inline constexpr SettingRef HospitalLogo{u"/config/医院", u"院标"};
 inline constexpr SettingRef FtpPwd{u"/config/FileTrans", u"RftpInfo_pwd"};
 inline constexpr SettingRef RoomFilter{u"/config/Room", u"Room_filterString"};
+inline constexpr SettingRef UseUncDownFile{u"/config/FileTrans", u"B_useUNCDownFile"};
+inline constexpr SettingRef UseFtpDownFile{u"/config/FileTrans", u"B_UseFTPDownFile"};
 inline constexpr SettingRef DeviceModel{u"/config/设备", u"设备型号"};
 inline constexpr SettingRef HisDBlink{u"/config/HIS", u"HisDBlink"};
 inline constexpr SettingRef OtherRecordPath{u"/config/录像", u"OtherRecordPath"};

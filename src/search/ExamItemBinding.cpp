@@ -76,6 +76,22 @@ Result<bool> ExamItemBinding::bind(const ExamItem &item, const QString &mergedKe
     return n.value() > 0;
 }
 
+Result<bool> ExamItemBinding::bindFrom(const ExamItem &item, const QString &mergedKey, const QString &csid,
+                                       const QString &expected)
+{
+    const Result<int> n = m_db.execAffected(
+        QStringLiteral("UPDATE Inteface_item SET accnu = ? WHERE Studyid = ? AND itemid = ? AND hbSQDid = ? AND "
+                       "lower(COALESCE(accnu, '')) = lower(COALESCE(?, ''))"),
+        {csid, item.studyId, item.itemId, mergedKey, expected.trimmed()});
+    if (!n)
+        return Result<bool>::failure(n.error());
+    if (n.value() > 0)
+        appLog(QStringLiteral("绑定项目编号到Accnu:"),
+               QStringLiteral("accnu=%1 (was '%2') studyid=%3 itemid=%4 hbSQDid=%5")
+                   .arg(csid, expected, item.studyId, item.itemId, mergedKey));
+    return n.value() > 0;
+}
+
 Result<bool> ExamItemBinding::unbind(const ExamItem &item, const QString &mergedKey, const QString &csid)
 {
     const Result<int> n = m_db.execAffected(QStringLiteral("UPDATE Inteface_item SET accnu = '' WHERE Studyid = ? AND "

@@ -57,6 +57,10 @@ public:
 
     // Binds the item to `csid` (a conditional write: true when it changed).
     Result<bool> bind(const ExamItem &item, const QString &mergedKey, const QString &csid);
+    // Binds the item to `csid` only while it is still bound to `expected`
+    // ("" for unbound; letter case ignored): false when another station
+    // changed the binding meanwhile, which then stays as it is.
+    Result<bool> bindFrom(const ExamItem &item, const QString &mergedKey, const QString &csid, const QString &expected);
     // Releases the item when it is bound to `csid`; another case's binding stays.
     Result<bool> unbind(const ExamItem &item, const QString &mergedKey, const QString &csid);
 

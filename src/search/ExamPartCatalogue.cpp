@@ -17,10 +17,11 @@ ExamPart readPart(const QSqlQuery &q)
     p.icode = q.value(3).toString().trimmed();
     p.className = q.value(4).toString();
     p.displayIndex = q.value(5).toInt();
+    p.defaultMod = q.value(6).toString().trimmed();
     return p;
 }
 
-const QString kPartColumns = QStringLiteral("zid, 脏器, 费用, icode, className, DisPlayIndex");
+const QString kPartColumns = QStringLiteral("zid, 脏器, 费用, icode, className, DisPlayIndex, DefaultMod");
 
 } // namespace
 
@@ -90,6 +91,68 @@ Result<double> ExamPartCatalogue::feeOf(const QStringList &names)
         sum += p.value().fee;
     }
     return sum;
+}
+
+Status ExamPartCatalogue::addPart(const ExamPart &part)
+{
+    const QString name = part.name.trimmed();
+    if (name.isEmpty())
+        return Status::failure(emptyPartNameText());
+    return m_db.transaction([&]() -> Status {
+        const Result<QVariant> n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM 脏器列表1 WHERE 脏器 = ?"), {name});
+        if (!n)
+            return Status::failure(n.error());
+        if (n.value().toInt() > 0)
+            return Status::failure(partExistsText());
+        const Result<QSqlQuery> q = m_db.exec(
+            QStringLiteral("INSERT INTO 脏器列表1 (脏器, 费用, icode, DisPlayIndex, className) VALUES (?, ?, ?, ?, ?)"),
+            {name, part.fee, part.icode.trimmed(), part.displayIndex, part.className.trimmed()});
+        return q ? Status() : Status::failure(q.error());
+    });
+}
+
+Status ExamPartCatalogue::updatePart(const ExamPart &part)
+{
+    const QString name = part.name.trimmed();
+    if (part.zid <= 0)
+        return Status::failure(noPartChosenText());
+    if (name.isEmpty())
+        return Status::failure(emptyPartNameText());
+    return m_db.transaction([&]() -> Status {
+        const Result<QVariant> n =
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM 脏器列表1 WHERE 脏器 = ? AND zid <> ?"), {name, part.zid});
+        if (!n)
+            return Status::failure(n.error());
+        if (n.value().toInt() > 0)
+            return Status::failure(partExistsText());
+        const Result<int> q = m_db.execAffected(
+            QStringLiteral(
+                "UPDATE 脏器列表1 SET 脏器 = ?, 费用 = ?, icode = ?, DisPlayIndex = ?, className = ? WHERE zid = ?"),
+            {name, part.fee, part.icode.trimmed(), part.displayIndex, part.className.trimmed(), part.zid});
+        if (!q)
+            return Status::failure(q.error());
+        return q.value() > 0 ? Status() : Status::failure(noPartChosenText());
+    });
+}
+
+Status ExamPartCatalogue::deletePart(qint64 zid)
+{
+    if (zid <= 0)
+        return Status::failure(noPartChosenText());
+    const Result<QSqlQuery> q = m_db.exec(QStringLiteral("DELETE FROM 脏器列表1 WHERE zid = ?"), {zid});
+    return q ? Status() : Status::failure(q.error());
+}
+
+Result<QString> ExamPartCatalogue::templateName(const QString &defaultMod)
+{
+    bool ok = false;
+    const qint64 zid = defaultMod.trimmed().toLongLong(&ok);
+    if (!ok || zid <= 0)
+        return QString();
+    const Result<QVariant> v = m_db.scalar(QStringLiteral("SELECT 疾病名称 FROM 常见病变 WHERE zid = ?"), {zid});
+    if (!v)
+        return Result<QString>::failure(v.error());
+    return v.value().toString();
 }
 
 Result<QStringList> ExamPartCatalogue::groupNames()
@@ -181,6 +244,10 @@ Result<ExamPartSelection> ExamPartCatalogue::confirm(const QString &selectionTex
     const QStringList names = splitSelection(selectionText);
     s.partText = names.join(QLatin1Char('|'));
     s.count = int(names.size());
+    // Refused before anything is stored: an empty confirmation keeps the last
+    // selection and the case as they were.
+    if (s.count == 0)
+        return Result<ExamPartSelection>::failure(noPartText());
     const Result<QString> zids = zidList(names);
     if (!zids)
         return Result<ExamPartSelection>::failure(zids.error());
@@ -197,8 +264,6 @@ Result<ExamPartSelection> ExamPartCatalogue::confirm(const QString &selectionTex
             s.codes << p.value().icode;
     }
     s.itemCodes = s.codes.join(QLatin1Char('|'));
-    if (s.count == 0)
-        return Result<ExamPartSelection>::failure(noPartText());
     return s;
 }
 

@@ -18,6 +18,7 @@ struct ExamPart
     QString icode;
     QString className;
     int displayIndex = 0;
+    QString defaultMod; // the zid of the part's normal template in 常见病变, as text
 };
 
 // A saved selection of parts (table 组合).
@@ -52,12 +53,23 @@ public:
     static QString noGroupChosenText() { return QStringLiteral("请选择要修改的组合"); }
     static QString noPartText() { return QStringLiteral("没有选择检查部位!\r  请返回新选择检查部位!"); }
     static QString allClassesText() { return QStringLiteral("所有"); }
+    static QString emptyPartNameText() { return QStringLiteral("部位名称为空!"); }
+    static QString partExistsText() { return QStringLiteral("该部位已存在!"); }
+    static QString noPartChosenText() { return QStringLiteral("请选择要修改的部位!"); }
 
     // Parts in display order; of one class unless `className` is empty or "所有".
     Result<QList<ExamPart>> parts(const QString &className = {});
     Result<QStringList> classNames();
     // Sum of the fees of `names` (each name once per occurrence).
     Result<double> feeOf(const QStringList &names);
+
+    // Catalogue maintenance ("修改检查部位"): names stay unique.
+    Status addPart(const ExamPart &part);
+    // Changes the part `part.zid`.
+    Status updatePart(const ExamPart &part);
+    Status deletePart(qint64 zid);
+    // The name of the part's normal template; empty when it has none.
+    Result<QString> templateName(const QString &defaultMod);
 
     Result<QStringList> groupNames();
     // The group `name`; an empty name when there is none.

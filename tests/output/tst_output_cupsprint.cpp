@@ -145,13 +145,15 @@ private Q_SLOTS:
         QVERIFY2(qAbs(page.width() - 248) <= 2 && qAbs(page.height() - 351) <= 2,
                  qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
         QVERIFY(nonWhitePixels(page) > page.width() * page.height() / 10);
-        // Each picture is printed where the page model put it (the queue
-        // may print in grey: only the ink matters).
+        // Each picture is printed where the page model put it, in colour:
+        // the first one is red.
         const QList<QPoint> centres = pictureCentres(report.pages, 30);
         QCOMPARE(centres.size(), 6);
         for (const QPoint &c : centres)
             QVERIFY2(qGray(page.pixel(c)) < 230,
                      qPrintable(QStringLiteral("no picture at %1,%2").arg(c.x()).arg(c.y())));
+        const QColor first = page.pixelColor(centres.first());
+        QVERIFY2(first.red() > first.green() + 80 && first.red() > first.blue() + 80, qPrintable(first.name()));
         // Between the pictures' rows and the footer the page is white paper.
         QCOMPARE(qGray(page.pixel(page.width() / 2, page.height() * 3 / 4)), 255);
     }

@@ -201,18 +201,35 @@ QWidget *CaseFormPage::build()
     auto *partButton = new QPushButton(QStringLiteral("部位"));
     partButton->setObjectName(QStringLiteral("部位"));
     partButton->setAccessibleName(QStringLiteral("部位"));
+    connect(partButton, &QPushButton::clicked, this, &CaseFormPage::examPartsRequested);
     form->addRow(partButton, parts);
     auto *totals = new QWidget;
     auto *th = new QHBoxLayout(totals);
     th->setContentsMargins(0, 0, 0, 0);
-    th->addWidget(new QLabel(QStringLiteral("共计:")));
+    // A double click on "共计:" reveals "确费" for users allowed to confirm fees.
+    m_totalLabel = new QLabel(QStringLiteral("共计:"));
+    m_totalLabel->setObjectName(QStringLiteral("共计:"));
+    m_totalLabel->installEventFilter(this);
+    th->addWidget(m_totalLabel);
     QLineEdit *count = lineEdit(F::PartCount);
     count->setValidator(new QIntValidator(0, 999, count));
     th->addWidget(count);
     th->addWidget(new QLabel(QStringLiteral("个")));
     th->addWidget(lineEdit(F::Fee));
     th->addWidget(new QLabel(QStringLiteral("元")));
+    m_feeConfirmButton = new QPushButton(QStringLiteral("确费"));
+    m_feeConfirmButton->setObjectName(QStringLiteral("bt_QueFei"));
+    m_feeConfirmButton->setAccessibleName(QStringLiteral("确费"));
+    m_feeConfirmButton->hide();
+    connect(m_feeConfirmButton, &QPushButton::clicked, this, &CaseFormPage::feeConfirmRequested);
+    th->addWidget(m_feeConfirmButton);
     form->addRow(QString(), totals);
+    // The requested exam items of the case, filled by the exam-part module.
+    m_examItemHost = new QWidget;
+    m_examItemHost->setObjectName(QStringLiteral("ExamItemHost"));
+    auto *hostLayout = new QVBoxLayout(m_examItemHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    form->addRow(m_examItemHost);
     form->addRow(makeLabel(QStringLiteral("病人来源: ")), comboBox(F::PatientSource));
     form->addRow(makeLabel(QStringLiteral("阳性标记:")),
                  comboBox(F::PositiveMark, {QStringLiteral("阴性"), QStringLiteral("阳性")}));
@@ -442,6 +459,13 @@ void CaseFormPage::setReadOnly(bool readOnly)
     applySourceRule();
 }
 
+void CaseFormPage::setFeeConfirmAllowed(bool allowed)
+{
+    m_feeConfirmAllowed = allowed;
+    if (!allowed)
+        m_feeConfirmButton->hide();
+}
+
 void CaseFormPage::toggleByLabel(QLabel *l)
 {
     if (m_readOnly)
@@ -512,6 +536,10 @@ bool CaseFormPage::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::MouseButtonDblClick:
+        if (watched == m_totalLabel) {
+            m_feeConfirmButton->setVisible(m_feeConfirmAllowed && !m_feeConfirmButton->isVisible());
+            return true;
+        }
         if (auto *l = qobject_cast<QLabel *>(watched); l && m_labels.contains(l)) {
             toggleByLabel(l);
             return true;

@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QToolBox;
 
@@ -63,6 +64,11 @@ public:
     // A case held elsewhere is shown but cannot be edited.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // Whether the double click on "共计:" may reveal "确费"; hidden otherwise.
+    void setFeeConfirmAllowed(bool allowed);
+    QPushButton *feeConfirmButton() const { return m_feeConfirmButton; }
+    // The place below the totals for the list of the case's requested items.
+    QWidget *examItemHost() const { return m_examItemHost; }
 
     // The positive/negative mark's touch counter.
     int touchCount() const { return m_touchCount; }
@@ -85,6 +91,10 @@ Q_SIGNALS:
     void nameLeft();
     // A character other than a digit was typed into the age.
     void nonDigitTyped();
+    // The button "部位": choose the exam parts of the case.
+    void examPartsRequested();
+    // The button "确费": confirm the fees of the case's items.
+    void feeConfirmRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +119,10 @@ private:
     QList<QLabel *> m_labels;
     QToolBox *m_groups = nullptr;
     QScrollArea *m_basicScroll = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    QPushButton *m_feeConfirmButton = nullptr;
+    QWidget *m_examItemHost = nullptr;
+    bool m_feeConfirmAllowed = false;
     bool m_loading = false;
     bool m_readOnly = false;
     bool m_nameChanged = false;

@@ -36,6 +36,10 @@ ReportPrinter::Outcome SystemPrinter::print(const RenderedReport &report, QStrin
             *error = QStringLiteral("没有可用的打印机");
         return Outcome::Failed;
     }
+    // The pictures are colour (Doppler flow); a queue that does not say it
+    // prints colour would otherwise get a grey page. A black-and-white
+    // printer's driver still makes its own grey.
+    printer.setColorMode(QPrinter::Color);
     printer.setFullPage(true);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);

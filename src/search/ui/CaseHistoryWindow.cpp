@@ -1,5 +1,7 @@
 #include "CaseHistoryWindow.h"
 
+#include "capture/buffer/PictureBuffer.h"
+#include "capture/still/StillFiles.h"
 #include "cases/CaseFolderPaths.h"
 #include "cases/Database.h"
 #include "core/AppLog.h"
@@ -68,9 +70,7 @@ CaseHistoryWindow::CaseHistoryWindow(Ports ports, const QString &name, const QSt
 
 QString CaseHistoryWindow::bufferQuestion()
 {
-    return QStringLiteral(
-        "　　当前病人图像已全部复制到后台缓冲区中，您\r\n\r\n可以在另一病例中使用缓冲区中的图像！\r\n"
-        "　　\r\n　　现在要打开缓冲区图像查看吗？\r\n\r\n【是】打开查看缓冲区图像。\r\n\r\n【否】返回。");
+    return PictureBuffer::copiedQuestion();
 }
 
 QUrl CaseHistoryWindow::pacsUrl(const QString &base, const QString &csid)
@@ -459,14 +459,11 @@ void CaseHistoryWindow::quoteSelected()
                             r.value(QStringLiteral("jianchajielun")).toString());
     if (m_copyImages->isChecked()) {
         const QString folder = folderOf(r);
-        QDir().mkpath(m_ports.bufferFolder);
-        int copied = 0;
-        for (const QString &file : CaseFolderView::capturedPictures(folder)) {
-            const QString target = QDir(m_ports.bufferFolder).filePath(QFileInfo(file).fileName());
-            if (!QFileInfo::exists(target) && QFile::copy(file, target))
-                ++copied;
-        }
-        appLog(kCaption, QStringLiteral("引用图像 %1 -> %2: %3").arg(folder, m_ports.bufferFolder).arg(copied));
+        // The whole folder under its own names; what the buffer holds stays.
+        const Result<int> copied = PictureBuffer(m_ports.bufferFolder).addCaseFolder(folder);
+        appLog(kCaption,
+               QStringLiteral("引用图像 %1 -> %2: %3")
+                   .arg(folder, m_ports.bufferFolder, copied ? QString::number(copied.value()) : copied.error()));
         if (m_ports.prompt->askYesNo(kCaption, bufferQuestion(), true) && m_ports.showBuffer)
             m_ports.showBuffer();
     }
@@ -478,19 +475,11 @@ void CaseHistoryWindow::saveImageToBuffer()
     const QString file = selectedImage();
     if (file.isEmpty())
         return;
-    QDir().mkpath(m_ports.bufferFolder);
-    QString target =
-        QDir(m_ports.bufferFolder)
-            .filePath(QStringLiteral("c") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                      QStringLiteral(".jpg"));
-    // Two pictures saved within one second keep both.
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = QDir(m_ports.bufferFolder)
-                     .filePath(QStringLiteral("c") +
-                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                               QStringLiteral("_%1.jpg").arg(n));
-    if (!QFile::copy(file, target)) {
-        m_ports.prompt->warn(kCaption, QStringLiteral("无法写入文件 ") + target);
+    // A name of the millisecond, taken exclusively: two quick saves keep both.
+    const Result<QString> saved = copyToBuffer(file, m_ports.bufferFolder, QDateTime::currentDateTime());
+    if (!saved) {
+        appLog(kCaption, saved.error());
+        m_ports.prompt->warn(kCaption, QStringLiteral("无法写入文件 ") + saved.error());
         return;
     }
     m_ports.prompt->inform(kCaption, savedToBufferText());

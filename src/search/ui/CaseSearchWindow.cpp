@@ -1,10 +1,14 @@
 #include "CaseSearchWindow.h"
 
 #include "CaseResultModel.h"
+#include "capture/buffer/FolderCopy.h"
+#include "capture/buffer/PictureBuffer.h"
 #include "cases/CaseFolderPaths.h"
 #include "cases/Database.h"
 #include "core/AppLog.h"
+#include "search/CaseBatchExport.h"
 #include "search/CaseFolderView.h"
+#include "search/CaseImageTransfer.h"
 #include "search/CaseListWorkbook.h"
 #include "search/CaseRecordAdmin.h"
 #include "search/CaseSearchService.h"
@@ -142,10 +146,8 @@ void CaseSearchWindow::build()
     add(QStringLiteral("导出到Excel"), &CaseSearchWindow::exportToExcel);
     add(QStringLiteral("打印报表"), &CaseSearchWindow::printReport);
     add(QStringLiteral("清除已保存条件"), &CaseSearchWindow::clearSavedCriteria);
-    QPushButton *batch = commandButton(QStringLiteral("批量导出"), this);
-    batch->setEnabled(false);
-    batch->setToolTip(QStringLiteral("此功能尚未提供"));
-    buttons->addWidget(batch);
+    add(QStringLiteral("批量导出"), &CaseSearchWindow::batchExport)
+        ->setToolTip(QStringLiteral("将选中病例的报告(PDF)和图像导出到一个文件夹"));
     buttons->addStretch();
     QPushButton *back = commandButton(QStringLiteral("返回"), this);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
@@ -294,7 +296,8 @@ QWidget *CaseSearchWindow::buildResults()
     m_grid->setObjectName(QStringLiteral("CaseSearchGrid"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows for "批量导出"; the other commands act on the current row.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setStretchLastSection(true);
@@ -600,12 +603,10 @@ void CaseSearchWindow::releaseSelected()
 void CaseSearchWindow::showContextMenu(const QPoint &pos)
 {
     QMenu menu(this);
-    for (const QString &caption :
-         {QStringLiteral("上传图像"), QStringLiteral("下载图像"), QStringLiteral("另存到缓冲区")}) {
-        QAction *a = menu.addAction(caption);
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("此功能尚未提供"));
-    }
+    const bool row = selectedRow() >= 0;
+    menu.addAction(QStringLiteral("上传图像"), this, &CaseSearchWindow::uploadImages)->setEnabled(row);
+    menu.addAction(QStringLiteral("下载图像"), this, &CaseSearchWindow::downloadImages)->setEnabled(row);
+    menu.addAction(QStringLiteral("另存到缓冲区"), this, &CaseSearchWindow::saveToBuffer)->setEnabled(row);
     if (m_ports.user && m_ports.user->B_SysSetup()) {
         menu.addSeparator();
         menu.addAction(QStringLiteral("解除超过报告发布后,超过指定时间无法修改的限制!"), this,
@@ -695,6 +696,213 @@ void CaseSearchWindow::printReport()
     html += QStringLiteral("</table>");
     if (m_ports.printList)
         m_ports.printList(html);
+}
+
+QList<int> CaseSearchWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : m_grid->selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty() && selectedRow() >= 0)
+        rows << selectedRow();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+namespace {
+
+CaseImageTransfer transferFor(const CaseSearchWindow::Ports &p)
+{
+    return CaseImageTransfer({p.localImageRoot, p.serverImageRoot, p.serverMount});
+}
+
+} // namespace
+
+void CaseSearchWindow::uploadImages()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    const QVariantMap &r = m_model->row(row);
+    const Result<QString> request = transferFor(m_ports).uploadRequest(r.value(QStringLiteral("id")).toLongLong(),
+                                                                       r.value(QStringLiteral("imagepath")).toString());
+    const Status sent = !request                      ? Status::failure(request.error())
+                        : m_ports.sendTransferRequest ? m_ports.sendTransferRequest(request.value())
+                                                      : Status::failure(QStringLiteral("文件传输模块未启用"));
+    if (!sent) {
+        appLog(QStringLiteral("上传图像"),
+               r.value(QStringLiteral("csid")).toString() + QStringLiteral(": ") + sent.error());
+        m_ports.prompt->warn(kCaption, QStringLiteral("上传图像请求未能发送: ") + sent.error());
+        return;
+    }
+    m_ports.prompt->inform(kCaption, QStringLiteral("已发送上传图像请求。"));
+}
+
+void CaseSearchWindow::downloadImages()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    const QVariantMap r = m_model->row(row);
+    const QString csid = r.value(QStringLiteral("csid")).toString();
+    const QString imagepath = r.value(QStringLiteral("imagepath")).toString();
+    const CaseImageTransfer transfer = transferFor(m_ports);
+    const Result<QString> local = transfer.localFolder(imagepath);
+    if (!local) {
+        appLog(QStringLiteral("下载图像"), csid + QStringLiteral(": ") + local.error());
+        m_ports.prompt->warn(kCaption, local.error());
+        return;
+    }
+    // The image service copies in the background; the share copy below
+    // does not wait for it.
+    const Result<QString> request = transfer.downloadRequest(imagepath);
+    const Status sent = !request                      ? Status::failure(request.error())
+                        : m_ports.sendTransferRequest ? m_ports.sendTransferRequest(request.value())
+                                                      : Status::failure(QStringLiteral("文件传输模块未启用"));
+    if (!sent)
+        appLog(QStringLiteral("下载图像"), csid + QStringLiteral(": ") + sent.error());
+    if (m_ports.useFtpDownload) {
+        const Result<QString> sub = transfer.subPath(imagepath);
+        const Status queued =
+            !sub ? Status::failure(sub.error())
+            : m_ports.queueFtpDownload
+                ? m_ports.queueFtpDownload(csid, QString(sub.value()).replace(QLatin1Char('\\'), QLatin1Char('/')),
+                                           local.value())
+                : Status::failure(QStringLiteral("Ftp下载未启用"));
+        if (!queued) {
+            appLog(QStringLiteral("下载图像"), csid + QStringLiteral(": ") + queued.error());
+            if (!m_ports.useUncDownload)
+                m_ports.prompt->warn(kCaption, QStringLiteral("Ftp下载图像未能开始: ") + queued.error());
+        }
+    }
+    if (!m_ports.useUncDownload) {
+        if (!m_ports.useFtpDownload && !sent)
+            m_ports.prompt->warn(kCaption, QStringLiteral("下载图像请求未能发送: ") + sent.error());
+        return;
+    }
+    const Result<QString> server = transfer.serverFolder(imagepath);
+    if (!server) {
+        appLog(QStringLiteral("下载图像"), csid + QStringLiteral(": ") + server.error());
+        m_ports.prompt->warn(kCaption, server.error());
+        return;
+    }
+    if (!QFileInfo(server.value()).isDir()) {
+        m_ports.prompt->warn(kCaption, CaseFolderView::missingFolderText(server.value()));
+        return;
+    }
+    const QStringList missing = FolderCopy::missingFiles(server.value(), local.value());
+    QProgressDialog progress(QStringLiteral("正在下载图像.....，请稍候......"), QStringLiteral("取消"), 0,
+                             int(missing.size()), this);
+    progress.setWindowTitle(QStringLiteral("下载图像"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    int copied = 0;
+    QStringList problems;
+    for (int i = 0; i < missing.size() && !progress.wasCanceled(); ++i) {
+        progress.setValue(i);
+        QApplication::processEvents();
+        if (progress.wasCanceled())
+            break;
+        const QString &rel = missing.at(i);
+        const Result<bool> done =
+            FolderCopy::copyNewFile(QDir(server.value()).filePath(rel), QDir(local.value()).filePath(rel));
+        if (!done)
+            problems << done.error();
+        else if (done.value())
+            ++copied;
+    }
+    const bool cancelled = progress.wasCanceled();
+    progress.reset();
+    appLog(QStringLiteral("下载图像"), QStringLiteral("%1: %2 -> %3, %4/%5%6")
+                                           .arg(csid, server.value(), local.value())
+                                           .arg(copied)
+                                           .arg(missing.size())
+                                           .arg(cancelled ? QStringLiteral(" cancelled") : QString()));
+    showSelected();
+    if (!problems.isEmpty())
+        m_ports.prompt->warn(kCaption, QStringLiteral("部分图像未能下载:\n") + problems.join(QLatin1Char('\n')));
+    else if (cancelled)
+        m_ports.prompt->inform(kCaption, QStringLiteral("已取消下载, 已下载 %1 个文件。").arg(copied));
+    else
+        m_ports.prompt->inform(kCaption, QStringLiteral("已下载 %1 个文件。").arg(copied));
+}
+
+void CaseSearchWindow::saveToBuffer()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    const QString folder = selectedFolder(m_model->row(row));
+    const Result<int> copied = PictureBuffer(m_ports.bufferFolder).addStills(folder, QDateTime::currentDateTime());
+    if (!copied) {
+        appLog(QStringLiteral("另存到缓冲区"), copied.error());
+        m_ports.prompt->warn(kCaption, copied.error());
+        return;
+    }
+    appLog(QStringLiteral("另存到缓冲区"),
+           QStringLiteral("%1 -> %2: %3").arg(folder, m_ports.bufferFolder).arg(copied.value()));
+    if (m_ports.prompt->askYesNo(PictureBuffer::copiedCaption(), PictureBuffer::copiedQuestion(), true) &&
+        m_ports.showBuffer)
+        m_ports.showBuffer();
+}
+
+void CaseSearchWindow::batchExport()
+{
+    if (!requireRight(Right::InAndOut))
+        return;
+    const QList<int> rows = selectedRows();
+    if (!m_searched || rows.isEmpty()) {
+        m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
+        return;
+    }
+    const QString target = m_ports.chooseFolder ? m_ports.chooseFolder(QStringLiteral("批量导出")) : QString();
+    if (target.isEmpty())
+        return;
+    const CaseBatchExport exporter(target, m_ports.buildReport);
+    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, int(rows.size()), this);
+    progress.setWindowTitle(QStringLiteral("批量导出"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    int cases = 0;
+    int files = 0;
+    QStringList problems;
+    const auto cancelled = [&progress] {
+        QApplication::processEvents();
+        return progress.wasCanceled();
+    };
+    for (int i = 0; i < rows.size() && !cancelled(); ++i) {
+        const QVariantMap r = m_model->row(rows.at(i));
+        progress.setValue(i);
+        progress.setLabelText(QStringLiteral("正在导出 %1 (%2/%3)")
+                                  .arg(r.value(QStringLiteral("csid")).toString())
+                                  .arg(i + 1)
+                                  .arg(rows.size()));
+        const CaseBatchExport::CaseOutcome out = exporter.exportCase(r, selectedFolder(r), cancelled);
+        files += int(out.written.size());
+        problems += out.problems;
+        if (out.cancelled)
+            break;
+        ++cases;
+    }
+    const bool stopped = progress.wasCanceled();
+    progress.reset();
+    appLog(QStringLiteral("批量导出"),
+           CaseBatchExport::doneText(cases, files, target) +
+               (problems.isEmpty() ? QString() : QStringLiteral("\r\n") + problems.join(QStringLiteral("\r\n"))));
+    QString text = CaseBatchExport::doneText(cases, files, target);
+    if (stopped)
+        text = QStringLiteral("已取消。") + text;
+    if (!problems.isEmpty()) {
+        m_ports.prompt->warn(kCaption, text + QStringLiteral("\n未能导出:\n") + problems.join(QLatin1Char('\n')));
+        return;
+    }
+    m_ports.prompt->inform(kCaption, text);
 }
 
 void CaseSearchWindow::clearSavedCriteria()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+#include "output/RenderedReport.h"
 #include "search/CaseQueryBuilder.h"
 #include "search/CaseSearchCriteria.h"
 #include "users/LoggedInUser.h"
@@ -54,6 +56,23 @@ public:
         std::function<QString(const QString &caption, const QString &filter, const QString &suggested)> saveFileName;
         // Shows the list for printing.
         std::function<void(const QString &html)> printList;
+
+        // The image commands of the grid's pop-up menu.
+        QString serverMount;         // where the server's image root is mounted here ("" when not)
+        bool useUncDownload = true;  // "/config/FileTrans" B_useUNCDownFile
+        bool useFtpDownload = false; // "/config/FileTrans" B_UseFTPDownFile
+        QString bufferFolder;        // "houtaiCap"
+        // Sends one request line to the image service (the link adds "~").
+        std::function<Status(const QString &request)> sendTransferRequest;
+        // Hands a case folder to the FTP download (remote folder relative to
+        // the FTP root, "/" separated).
+        std::function<Status(const QString &csid, const QString &remoteFolder, const QString &localFolder)>
+            queueFtpDownload;
+        std::function<void()> showBuffer;
+        // The laid-out report of a case row, for "批量导出".
+        std::function<Result<RenderedReport>(const QVariantMap &row)> buildReport;
+        // Asks for a folder to export into (tests answer without a dialog).
+        std::function<QString(const QString &caption)> chooseFolder;
     };
 
     explicit CaseSearchWindow(Ports ports, QWidget *parent = nullptr);
@@ -67,6 +86,12 @@ public:
     void exportToExcel();
     void printReport();
     void clearSavedCriteria();
+    // The grid's pop-up commands on the selected case.
+    void uploadImages();
+    void downloadImages();
+    void saveToBuffer();
+    // "批量导出" of the selected rows.
+    void batchExport();
 
     CaseSearchCriteria criteria() const;
     void setCriteria(const CaseSearchCriteria &criteria);
@@ -88,6 +113,7 @@ private:
     QString selectedFolder(const QVariantMap &row) const;
     bool requireRight(Right right);
     void showContextMenu(const QPoint &pos);
+    QList<int> selectedRows() const;
 
     Ports m_ports;
     CaseResultModel *m_model = nullptr;

@@ -61,6 +61,22 @@ void appendText(QTextEdit *edit, const QString &text)
     edit->document()->setModified(true);
 }
 
+// The image service and the FTP download are not part of this station yet:
+// their requests are kept in the log, and the command is told they were not
+// sent, so nobody waits for a copy that will not come.
+Status logTransferRequest(const QString &request)
+{
+    appLog(QStringLiteral("ClientSocket_File"),
+           QStringLiteral("未连接文件传输模块, 请求未发送: ") + request + QLatin1Char('~'));
+    return Status::failure(QStringLiteral("文件传输模块未启用"));
+}
+
+Status logFtpDownload(const QString &csid, const QString &remote, const QString &local)
+{
+    appLog(QStringLiteral("FTP"), QStringLiteral("Ftp下载未启用, 未下载: %1 %2 -> %3").arg(csid, remote, local));
+    return Status::failure(QStringLiteral("Ftp下载未启用"));
+}
+
 QStringList allowedRooms(WorkstationShell &shell)
 {
     QStringList rooms;
@@ -143,10 +159,55 @@ CaseSearchWindow *SearchModule::showSearch()
         });
         preview.exec();
     };
+    ConfigStore &params = *shell.context().params;
+    ports.serverMount = StorageRoots::localDirectory(
+        roots.serverImageRoot, params.readString(StorageRoots::mountSection(), serverMountKey(), {}));
+    ports.useUncDownload = shell.context().settings.boolValue(keys::UseUncDownFile);
+    ports.useFtpDownload = shell.context().settings.boolValue(keys::UseFtpDownFile);
+    ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
+    ports.sendTransferRequest = logTransferRequest;
+    ports.queueFtpDownload = logFtpDownload;
+    ports.showBuffer = [this] {
+        if (m_showBuffer)
+            m_showBuffer();
+    };
+    ports.buildReport = reportBuilder(roots);
+    ports.chooseFolder = [parent](const QString &caption) {
+        return unattended() ? QString() : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+    };
     m_search = new CaseSearchWindow(std::move(ports), parent);
     m_search->setAttribute(Qt::WA_DeleteOnClose);
     m_search->show();
     return m_search;
+}
+
+std::function<Result<RenderedReport>(const QVariantMap &)> SearchModule::reportBuilder(const StorageRoots &roots)
+{
+    ConfigStore &params = *m_shell->context().params;
+    const StationPaths station = m_shell->context().station;
+    return [this, station, &params, roots](const QVariantMap &row) -> Result<RenderedReport> {
+        const OutputSettings settings = OutputSettings::read(params);
+        QString format = row.value(QStringLiteral("rep_format")).toString().trimmed();
+        if (format.isEmpty())
+            format = settings.defaultFormat;
+        const Result<QString> path = ReportFormatStore(station.file(QStringLiteral("reportformat"))).resolve(format);
+        if (!path)
+            return Result<RenderedReport>::failure(path.error());
+        Database *db = m_dm.mainconnect();
+        Result<QVariantMap> full = db ? PrintRecord::caseRow(*db, row.value(QStringLiteral("id")).toLongLong())
+                                      : Result<QVariantMap>::failure(StationDatabase::connectFailedText());
+        if (!full)
+            return Result<RenderedReport>::failure(full.error());
+        const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot,
+                                                         row.value(QStringLiteral("imagepath")).toString());
+        const QString title = storedString(params, keys::ReportTitle);
+        const Result<CaseReport> report =
+            CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title),
+                              full.value(), QDateTime::currentDateTime());
+        if (!report)
+            return Result<RenderedReport>::failure(report.error());
+        return report.value().pages;
+    };
 }
 
 CaseHistoryWindow *SearchModule::showHistoryOfOpenCase()
@@ -175,30 +236,7 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
     ports.serverImageRoot = roots.serverImageRoot;
     ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
     ports.pacsBase = m_dm.serverImageRoot(QStringLiteral("Orlenta")).imagePath;
-    const StationPaths station = shell.context().station;
-    ports.buildReport = [this, station, &params, roots](const QVariantMap &row) -> Result<RenderedReport> {
-        const OutputSettings settings = OutputSettings::read(params);
-        QString format = row.value(QStringLiteral("rep_format")).toString().trimmed();
-        if (format.isEmpty())
-            format = settings.defaultFormat;
-        const Result<QString> path = ReportFormatStore(station.file(QStringLiteral("reportformat"))).resolve(format);
-        if (!path)
-            return Result<RenderedReport>::failure(path.error());
-        Database *db = m_dm.mainconnect();
-        Result<QVariantMap> full = db ? PrintRecord::caseRow(*db, row.value(QStringLiteral("id")).toLongLong())
-                                      : Result<QVariantMap>::failure(StationDatabase::connectFailedText());
-        if (!full)
-            return Result<RenderedReport>::failure(full.error());
-        const Result<QString> folder = resolveStoredPath(roots.localImageRoot, roots.serverImageRoot,
-                                                         row.value(QStringLiteral("imagepath")).toString());
-        const QString title = storedString(params, keys::ReportTitle);
-        const Result<CaseReport> report =
-            CaseReport::build(path.value(), settings.contractValues(folder ? folder.value() : QString(), title),
-                              full.value(), QDateTime::currentDateTime());
-        if (!report)
-            return Result<RenderedReport>::failure(report.error());
-        return report.value().pages;
-    };
+    ports.buildReport = reportBuilder(roots);
     ports.openCase = [this](qint64 id) { return m_caseForm.openCaseById(id); };
     ports.quoteReport = [this](const QString &findings, const QString &conclusion) {
         if (!m_editors)
@@ -231,7 +269,10 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
         if (!s)
             appLog(QStringLiteral("历史病例追踪"), s.error());
     };
-    ports.showBuffer = [] { appLog(QStringLiteral("历史病例追踪"), QStringLiteral("缓冲区图像窗口尚未提供")); };
+    ports.showBuffer = [this] {
+        if (m_showBuffer)
+            m_showBuffer();
+    };
     m_history = new CaseHistoryWindow(std::move(ports), name, sex, parent);
     m_history->setAttribute(Qt::WA_DeleteOnClose);
     m_history->show();

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/Result.h"
+#include "output/RenderedReport.h"
 #include "shell/WorkstationModule.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
 
 namespace usws {
 
@@ -13,6 +18,7 @@ class CaseSearchWindow;
 class CasesModule;
 class ReportEditorsModule;
 class StationDatabase;
+struct StorageRoots;
 class WorkstationShell;
 struct LoggedInUser;
 
@@ -36,8 +42,18 @@ public:
     CaseSearchWindow *showSearch();
     CaseHistoryWindow *showHistory(const QString &name, const QString &sex);
 
+    // Opens the picture buffer window (the answer "是" after pictures went
+    // into the buffer).
+    void setShowBuffer(std::function<void()> show) { m_showBuffer = std::move(show); }
+
+    // Where this station mounts the server's image root when the stored root
+    // is a path of another system: "/config/LocalMount" under this key.
+    static QString serverMountKey() { return QStringLiteral("ServerImageRoot"); }
+
 private:
     CaseHistoryWindow *showHistoryOfOpenCase();
+    // Lays out a case row's report with its report format, for previews and exports.
+    std::function<Result<RenderedReport>(const QVariantMap &)> reportBuilder(const StorageRoots &roots);
 
     StationDatabase &m_dm;
     const LoggedInUser &m_user;
@@ -47,6 +63,7 @@ private:
     WorkstationShell *m_shell = nullptr;
     QPointer<CaseSearchWindow> m_search;
     QPointer<CaseHistoryWindow> m_history;
+    std::function<void()> m_showBuffer;
 };
 
 } // namespace usws

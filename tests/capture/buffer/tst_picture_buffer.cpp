@@ -1,0 +1,188 @@
+#include "capture/buffer/PictureBuffer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace usws;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+// Every file below `dir`, hidden ones included, relative and sorted.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList names(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        out << QFileInfo(p).fileName();
+    return out;
+}
+
+} // namespace
+
+// The picture buffer's folder: what it lists, how the tiles are laid out,
+// and the writes into and out of it, none of which may replace a still.
+class TstPictureBuffer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("seven stills in 420") << 420 << 3;
+        // 4.9 tiles wide: the fifth would be cut off at the edge.
+        QTest::newRow("almost five") << 672 << 4;
+        QTest::newRow("exactly five") << 693 << 5;
+        QTest::newRow("one tile") << 137 << 1;
+        QTest::newRow("narrower than a tile") << 60 << 1;
+        QTest::newRow("no width yet") << 0 << 1;
+    }
+
+    void columns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(PictureBuffer::columnsFor(width), columns);
+    }
+
+    void sevenStillsInThreeRows()
+    {
+        const int columns = PictureBuffer::columnsFor(420);
+        QCOMPARE(PictureBuffer::tilePosition(0, columns), QPoint(0, 0));
+        QCOMPARE(PictureBuffer::tilePosition(2, columns), QPoint(278, 0));
+        QCOMPARE(PictureBuffer::tilePosition(3, columns), QPoint(0, 139));
+        QCOMPARE(PictureBuffer::tilePosition(6, columns), QPoint(0, 278));
+        QCOMPARE(PictureBuffer::titleText(7), QStringLiteral("缓冲区图片 共( 7 幅)"));
+        QCOMPARE(PictureBuffer::titleText(0), QStringLiteral("缓冲区图片 共( 0 幅)"));
+    }
+
+    void listsStillsWithoutMarkedCopies()
+    {
+        QTemporaryDir dir;
+        const PictureBuffer buffer(dir.filePath(QStringLiteral("houtaiCap")));
+        QVERIFY(buffer.ensureFolder());
+        for (const char *name : {"c2.jpg", "c1.jpg", "bz1.jpg", "rpt1bz.jpg", "BZ2.jpg", "notes.txt", "c3.bmp"})
+            writeFile(QDir(buffer.folder()).filePath(QString::fromLatin1(name)), "x");
+        QDir().mkpath(QDir(buffer.folder()).filePath(QStringLiteral("sub.jpg")));
+        QCOMPARE(names(buffer.pictures()), (QStringList{"BZ2.jpg", "c1.jpg", "c2.jpg"}));
+    }
+
+    void removesOnlyItsOwnFiles()
+    {
+        QTemporaryDir dir;
+        const PictureBuffer buffer(dir.filePath(QStringLiteral("houtaiCap")));
+        const QString own = QDir(buffer.folder()).filePath(QStringLiteral("c1.jpg"));
+        const QString outside = dir.filePath(QStringLiteral("case/c1.jpg"));
+        writeFile(own, "x");
+        writeFile(outside, "y");
+        const QString climbing = buffer.folder() + QStringLiteral("/../case/c1.jpg");
+        QCOMPARE(buffer.remove({own, outside, climbing, dir.filePath(QStringLiteral("gone.jpg"))}), 1);
+        QVERIFY(!QFileInfo::exists(own));
+        QCOMPARE(readFile(outside), QByteArray("y"));
+    }
+
+    void loadsIntoTheCaseAsNewStills()
+    {
+        QTemporaryDir dir;
+        const PictureBuffer buffer(dir.filePath(QStringLiteral("houtaiCap")));
+        const QString a = QDir(buffer.folder()).filePath(QStringLiteral("c20261214100000001.jpg"));
+        const QString b = QDir(buffer.folder()).filePath(QStringLiteral("c20261214100000002.jpg"));
+        writeFile(a, "A");
+        writeFile(b, "B");
+        const QString folder = dir.filePath(QStringLiteral("case"));
+        writeFile(folder + QStringLiteral("/c1000001.jpg"), "own still");
+        QRandomGenerator generator(1);
+        const Result<QStringList> loaded = buffer.loadInto({a, b}, folder, QTime(10, 0), generator);
+        QVERIFY2(loaded, qPrintable(loaded.error()));
+        QCOMPARE(loaded.value().size(), 2);
+        QStringList contents;
+        for (const QString &p : loaded.value()) {
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^c100000\\d{1,4}\\.jpg$")).match(QFileInfo(p).fileName()).hasMatch(),
+                qPrintable(p));
+            contents << QString::fromLatin1(readFile(p));
+        }
+        QCOMPARE(contents, (QStringList{"A", "B"}));
+        QCOMPARE(readFile(folder + QStringLiteral("/c1000001.jpg")), QByteArray("own still"));
+        QCOMPARE(filesBelow(folder).size(), 3);
+        // The buffer keeps them until the user deletes them.
+        QCOMPARE(buffer.pictures().size(), 2);
+        QVERIFY(!buffer.loadInto({a}, QString(), QTime(10, 0), generator));
+    }
+
+    void twoQuickSavesKeepBoth()
+    {
+        QTemporaryDir dir;
+        const PictureBuffer buffer(dir.filePath(QStringLiteral("houtaiCap")));
+        const QString folder = dir.filePath(QStringLiteral("case"));
+        writeFile(folder + QStringLiteral("/c1.jpg"), "one");
+        writeFile(folder + QStringLiteral("/C2.JPG"), "two");
+        writeFile(folder + QStringLiteral("/rpt1.jpg"), "report");
+        const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 0));
+        for (int round = 0; round < 2; ++round) {
+            const Result<int> n = buffer.addStills(folder, now);
+            QVERIFY2(n, qPrintable(n.error()));
+            QCOMPARE(n.value(), 2);
+        }
+        const QStringList files = filesBelow(buffer.folder());
+        QCOMPARE(files.size(), 4);
+        QStringList contents;
+        for (const QString &f : files) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^c20261214100000\\d{3}\\.jpg$")).match(f).hasMatch(),
+                     qPrintable(f));
+            contents << QString::fromLatin1(readFile(QDir(buffer.folder()).filePath(f)));
+        }
+        contents.sort();
+        QCOMPARE(contents, (QStringList{"one", "one", "two", "two"}));
+        QVERIFY(!buffer.addStills(dir.filePath(QStringLiteral("none")), now));
+    }
+
+    void caseFolderKeepsWhatTheBufferHolds()
+    {
+        QTemporaryDir dir;
+        const PictureBuffer buffer(dir.filePath(QStringLiteral("houtaiCap")));
+        const QString folder = dir.filePath(QStringLiteral("case"));
+        writeFile(folder + QStringLiteral("/c1.jpg"), "case c1");
+        writeFile(folder + QStringLiteral("/rpt1bz.jpg"), "marked");
+        writeFile(folder + QStringLiteral("/out/m.txt"), "measures");
+        writeFile(QDir(buffer.folder()).filePath(QStringLiteral("c1.jpg")), "older c1");
+        const Result<int> n = buffer.addCaseFolder(folder);
+        QVERIFY2(n, qPrintable(n.error()));
+        QCOMPARE(n.value(), 2);
+        QCOMPARE(filesBelow(buffer.folder()), (QStringList{"c1.jpg", "out/m.txt", "rpt1bz.jpg"}));
+        QCOMPARE(readFile(QDir(buffer.folder()).filePath(QStringLiteral("c1.jpg"))), QByteArray("older c1"));
+        QCOMPARE(names(buffer.pictures()), QStringList{"c1.jpg"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPictureBuffer)
+#include "tst_picture_buffer.moc"
