@@ -1,6 +1,7 @@
 #include "SearchTestSupport.h"
 
 #include "output/CaseReport.h"
+#include "output/ListReport.h"
 #include "output/ReportFormatStore.h"
 #include "search/CaseSearchService.h"
 #include "search/ui/CaseHistoryWindow.h"
@@ -162,6 +163,39 @@ private Q_SLOTS:
         byName<QPushButton>(&again, QStringLiteral("清除已保存条件"))->click();
         CaseSearchWindow cleared(searchPorts());
         QVERIFY(!cleared.criteria().field(CaseSearchCriteria::Field::Name).on);
+    }
+
+    // "打印报表" hands every row of the result to the list report, and the
+    // shipped list template prints them as the search read them.
+    void listReportPrintsEveryRow()
+    {
+        const QString formats = m_dept->dir.filePath(QStringLiteral("reportformat"));
+        QVERIFY(ReportFormatStore(formats).restoreShipped());
+        CaseSearchWindow::Ports ports = searchPorts();
+        ports.criteriaFile.clear();
+        QList<QVariantMap> printed;
+        ports.printList = [&](const QList<QVariantMap> &rows) { printed = rows; };
+        CaseSearchWindow w(std::move(ports));
+        tickName(w, QStringLiteral("张"));
+        byName<QComboBox>(&w, QStringLiteral("请选择要查询的不同站点"))->setCurrentText(QStringLiteral("所有站点"));
+        byName<QPushButton>(&w, QStringLiteral("查询"))->click();
+        QCOMPARE(w.results()->rowCount(), 2);
+        byName<QPushButton>(&w, QStringLiteral("打印报表"))->click();
+        QCOMPARE(printed.size(), 2);
+
+        const Result<RenderedReport> list =
+            ListReport::build(QDir(formats).filePath(ListReport::templateName()), printed, QStringLiteral("[测试]医院"),
+                              QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        QVERIFY2(list, qPrintable(list ? QString() : list.error()));
+        QStringList texts;
+        for (const RenderedPage &page : list.value().pages) {
+            for (const PageItem &item : page.items) {
+                for (const TextRun &run : item.runs)
+                    texts << run.text;
+            }
+        }
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("张三")) && all.contains(QStringLiteral("CS1")), qPrintable(all));
     }
 
     void refusalsAreShown()

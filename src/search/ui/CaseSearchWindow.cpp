@@ -677,25 +677,12 @@ void CaseSearchWindow::printReport()
     // Every row of the result, not only those scrolled into the grid.
     while (m_model->canFetchMore({}))
         m_model->fetchMore({});
-    QString html = QStringLiteral("<h3 align=\"center\">") + kCaption + QStringLiteral("-病人列表</h3>") +
-                   QStringLiteral("<p>") + m_count->text().toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;") +
-                   m_money->text().toHtmlEscaped() +
-                   QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>");
-    const int columns = m_model->columnCount() - 1; // the conclusion does not fit a list
-    for (int c = 0; c < columns; ++c)
-        html += QStringLiteral("<th>") + m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
-                QStringLiteral("</th>");
-    html += QStringLiteral("</tr>");
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        html += QStringLiteral("<tr>");
-        for (int c = 0; c < columns; ++c)
-            html += QStringLiteral("<td>") + m_model->index(r, c).data().toString().toHtmlEscaped() +
-                    QStringLiteral("</td>");
-        html += QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table>");
+    QList<QVariantMap> rows;
+    rows.reserve(m_model->loadedRows());
+    for (int r = 0; r < m_model->loadedRows(); ++r)
+        rows << m_model->row(r);
     if (m_ports.printList)
-        m_ports.printList(html);
+        m_ports.printList(rows);
 }
 
 QList<int> CaseSearchWindow::selectedRows() const

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
@@ -54,8 +55,8 @@ public:
         std::function<bool(qint64 caseId)> openCase;
         // Asks for a file to write (tests answer without a dialog).
         std::function<QString(const QString &caption, const QString &filter, const QString &suggested)> saveFileName;
-        // Shows the list for printing.
-        std::function<void(const QString &html)> printList;
+        // Shows the result's rows as the list report for printing.
+        std::function<void(const QList<QVariantMap> &rows)> printList;
 
         // The image commands of the grid's pop-up menu.
         QString serverMount;         // where the server's image root is mounted here ("" when not)

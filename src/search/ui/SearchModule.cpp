@@ -15,10 +15,12 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "output/CaseReport.h"
+#include "output/ListReport.h"
 #include "output/OutputSettings.h"
 #include "output/PrintRecord.h"
 #include "output/ReportFormatStore.h"
-#include "output/ReportPainter.h"
+#include "output/ui/ListReportWindow.h"
+#include "output/ui/SystemPrinter.h"
 #include "shell/UserPrompt.h"
 #include "shell/WorkstationShell.h"
 
@@ -26,12 +28,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextDocument>
 
 namespace usws {
 
@@ -146,39 +144,32 @@ CaseSearchWindow *SearchModule::showSearch()
     ports.saveFileName = [parent](const QString &caption, const QString &filter, const QString &suggested) {
         return askSaveFile(parent, caption, filter, suggested);
     };
-    ports.printList = [parent](const QString &html) {
-        if (unattended())
-            return;
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer, parent);
-        preview.setWindowTitle(QStringLiteral("报表预览"));
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&html](QPrinter *p) {
-            QTextDocument doc;
-            doc.setHtml(html);
-            doc.print(p);
-        });
-        preview.exec();
-    };
-    ConfigStore &params = *shell.context().params;
-    ports.serverMount = StorageRoots::localDirectory(
-        roots.serverImageRoot, params.readString(StorageRoots::mountSection(), serverMountKey(), {}));
-    ports.useUncDownload = shell.context().settings.boolValue(keys::UseUncDownFile);
-    ports.useFtpDownload = shell.context().settings.boolValue(keys::UseFtpDownFile);
-    ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
-    ports.sendTransferRequest = logTransferRequest;
-    ports.queueFtpDownload = logFtpDownload;
-    ports.showBuffer = [this] {
-        if (m_showBuffer)
-            m_showBuffer();
-    };
-    ports.buildReport = reportBuilder(roots);
-    ports.chooseFolder = [parent](const QString &caption) {
-        return unattended() ? QString() : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
-    };
+    ports.printList = [this, parent](const QList<QVariantMap> &rows) { showListReport(rows, parent); };
     m_search = new CaseSearchWindow(std::move(ports), parent);
     m_search->setAttribute(Qt::WA_DeleteOnClose);
     m_search->show();
     return m_search;
+}
+
+void SearchModule::showListReport(const QList<QVariantMap> &rows, QWidget *parent)
+{
+    WorkstationShell &shell = *m_shell;
+    const OutputSettings settings = OutputSettings::read(*shell.context().params);
+    const Result<QString> path = ReportFormatStore(shell.context().station.file(QStringLiteral("reportformat")))
+                                     .resolve(ListReport::templateName());
+    Result<RenderedReport> report =
+        path ? ListReport::build(path.value(), rows, settings.hospitalName, QDateTime::currentDateTime())
+             : Result<RenderedReport>::failure(path.error());
+    if (!report) {
+        appLog(QStringLiteral("打印报表"), report.error());
+        shell.prompt().warn(QStringLiteral("病案管理"), report.error());
+        return;
+    }
+    appLog(QStringLiteral("打印报表"), QStringLiteral("%1 条记录").arg(rows.size()));
+    if (unattended())
+        return;
+    ListReportWindow window(std::move(report.value()), parent);
+    window.exec();
 }
 
 std::function<Result<RenderedReport>(const QVariantMap &)> SearchModule::reportBuilder(const StorageRoots &roots)
@@ -258,16 +249,16 @@ CaseHistoryWindow *SearchModule::showHistory(const QString &name, const QString 
             appLog(QStringLiteral("配置PACS地址"), saved.error());
     };
     ports.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    ports.print = [parent](const RenderedReport &report) {
+    ports.print = [parent, prompt = &shell.prompt()](const RenderedReport &report) {
         if (unattended())
             return;
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        const Status s = ReportPainter::paint(printer, report);
-        if (!s)
-            appLog(QStringLiteral("历史病例追踪"), s.error());
+        // The station's printer as the report print uses it: the dialog,
+        // colour pictures, a printer failure told to the user.
+        QString error;
+        if (SystemPrinter(true, parent).print(report, &error) == ReportPrinter::Outcome::Failed) {
+            appLog(QStringLiteral("历史病例追踪"), error);
+            prompt->warn(QStringLiteral("历史病例追踪"), error);
+        }
     };
     ports.showBuffer = [this] {
         if (m_showBuffer)

@@ -54,6 +54,8 @@ private:
     CaseHistoryWindow *showHistoryOfOpenCase();
     // Lays out a case row's report with its report format, for previews and exports.
     std::function<Result<RenderedReport>(const QVariantMap &)> reportBuilder(const StorageRoots &roots);
+    // "打印报表": the search result's rows laid out by the list template.
+    void showListReport(const QList<QVariantMap> &rows, QWidget *parent);
 
     StationDatabase &m_dm;
     const LoggedInUser &m_user;
