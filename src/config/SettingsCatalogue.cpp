@@ -205,6 +205,10 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/Store"_s, u"AutoSave"_s, SettingType::Bool, u"false"_s, u"cases"_s, SettingEffect::NoRunningCopy},
         {u"/config/Store"_s, u"autosavetime"_s, SettingType::Int, u"1"_s, u"cases"_s, SettingEffect::NoRunningCopy},
         {u"/config/叫号系统"_s, u"B_Queue_DisableZhiDingHuJiao"_s, SettingType::Bool, u"false"_s, u"queue"_s},
+        {u"/config/叫号系统"_s, u"Check_UseUdp"_s, SettingType::Bool, u"true"_s, u"queue"_s},
+        // Code page of the texts sent to the calling server and the door
+        // screen: "GBK", or "GB18030" for names outside GBK.
+        {u"/config/叫号系统"_s, u"S_TextEncoding"_s, SettingType::String, u"GBK"_s, u"queue"_s},
         {u"/config/CustomUI"_s, u"ExFieldBit0"_s, SettingType::String, u""_s, u"cases"_s},
         {u"/config/CustomUI"_s, u"B_useExFieldBit0"_s, SettingType::Bool, u"false"_s, u"cases"_s},
         {u"/config/CustomUI"_s, u"ExFieldBit1"_s, SettingType::String, u""_s, u"cases"_s},

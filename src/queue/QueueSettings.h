@@ -5,7 +5,10 @@
 namespace usws::queuekeys {
 
 // "/config/叫号系统"
+// Keys the settings catalogue also holds are read with its defaults
+// (storedBool/storedString); the others give their default where read.
 inline constexpr SettingRef UseUdp{u"/config/叫号系统", u"Check_UseUdp"};                            // true
+inline constexpr SettingRef TextEncoding{u"/config/叫号系统", u"S_TextEncoding"};                    // "GBK"
 inline constexpr SettingRef AnyQueue{u"/config/叫号系统", u"B_HuJiao_DuiLieNotLimit"};               // false, "不限"
 inline constexpr SettingRef ShowHint{u"/config/叫号系统", u"check_showHint"};                        // false
 inline constexpr SettingRef SnapLeft{u"/config/叫号系统", u"Check_SnapScreenLeft"};                  // false
@@ -19,7 +22,9 @@ inline constexpr SettingRef LockSeconds{u"/config/叫号系统", u"lockTime"};  
 inline constexpr SettingRef RegistrationInstead{u"/config/叫号系统", u"B_NZHjlstToDengJilst"};       // false
 inline constexpr SettingRef UseCallingSystem{u"/config/叫号系统", u"B_useJH"};                       // false
 // "/config/RoomScreen"
-inline constexpr SettingRef RoomScreenHint{u"/config/RoomScreen", u"S_RoomScreenHint"}; // ""
+inline constexpr SettingRef RoomScreenMask{u"/config/RoomScreen", u"s_RoomScreenMask"};
+inline constexpr SettingRef RoomScreenTipMask{u"/config/RoomScreen", u"S_RoomScreenMask_Tips"};
+inline constexpr SettingRef RoomScreenHint{u"/config/RoomScreen", u"S_RoomScreenHint"}; // "祝您健康!"
 // "/config/QueueFrom": the window's place
 inline constexpr SettingRef WindowLeft{u"/config/QueueFrom", u"left"};         // 0
 inline constexpr SettingRef WindowTop{u"/config/QueueFrom", u"top"};           // 20

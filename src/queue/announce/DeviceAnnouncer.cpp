@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
+#include "queue/QueueSettings.h"
 
 #include <QHash>
 
@@ -34,9 +35,8 @@ void DeviceAnnouncer::start(const CallingServerLink::Settings &server, const Doo
 {
     CallingServerLink::Settings s = server;
     DoorScreenLink::Settings d = screen;
-    s.useUdp = m_params.readBool(announceKeys::CallSection, announceKeys::UseUdp, true);
-    s.encoding = d.encoding =
-        m_params.readString(announceKeys::CallSection, announceKeys::TextEncoding, QStringLiteral("GBK")).toLatin1();
+    s.useUdp = storedBool(m_params, queuekeys::UseUdp);
+    s.encoding = d.encoding = storedString(m_params, queuekeys::TextEncoding).toLatin1();
     m_server.start(s);
     m_screen.start(d);
 }
@@ -65,7 +65,7 @@ Status DeviceAnnouncer::serverOutcome(SendOutcome out) const
 
 Status DeviceAnnouncer::announceCall(const CalledEntry &entry)
 {
-    m_server.setUseUdp(m_params.readBool(announceKeys::CallSection, announceKeys::UseUdp, true));
+    m_server.setUseUdp(storedBool(m_params, queuekeys::UseUdp));
     bool changed = false;
     const QString text = callMessage(entry.zdlid, entry.queueNumber, entry.patientName, entry.roomName, &changed);
     if (changed)
@@ -81,9 +81,9 @@ Status DeviceAnnouncer::showWaitingList(const QString &, const QStringList &wait
         appLog(QStringLiteral("诊室小屏"), QStringLiteral("Get_shenYiScreen_WaitNameAndHaoOutString出现问题"));
     } else {
         DoorScreenTemplates t;
-        t.entry = m_params.readString(announceKeys::ScreenSection, announceKeys::EntryMask, t.entry);
-        t.tip = m_params.readString(announceKeys::ScreenSection, announceKeys::TipMask, t.tip);
-        t.hint = tip.isEmpty() ? m_params.readString(announceKeys::ScreenSection, announceKeys::Hint, t.hint) : tip;
+        t.entry = storedString(m_params, queuekeys::RoomScreenMask);
+        t.tip = storedString(m_params, queuekeys::RoomScreenTipMask);
+        t.hint = tip.isEmpty() ? storedString(m_params, queuekeys::RoomScreenHint) : tip;
         bool changed = false;
         text = doorScreenText(*entries, t, &changed);
         if (changed)
@@ -96,7 +96,7 @@ Status DeviceAnnouncer::showWaitingList(const QString &, const QStringList &wait
 
 Status DeviceAnnouncer::sendVoice(const QString &text)
 {
-    m_server.setUseUdp(m_params.readBool(announceKeys::CallSection, announceKeys::UseUdp, true));
+    m_server.setUseUdp(storedBool(m_params, queuekeys::UseUdp));
     if (text.trimmed().isEmpty())
         return Status::failure(CallingServerLink::emptyText());
     return serverOutcome(m_server.send(voiceMessage(text)));

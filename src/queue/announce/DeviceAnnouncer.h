@@ -10,19 +10,6 @@ namespace usws {
 
 class ConfigStore;
 
-// Named settings of the announcements that the start-up catalogue does not
-// hold (the queue window and the settings window change them while running).
-namespace announceKeys {
-inline const QString CallSection = QStringLiteral("/config/叫号系统");
-inline const QString UseUdp = QStringLiteral("Check_UseUdp");
-// Code page of the texts sent to the devices: "GBK" (default) or "GB18030".
-inline const QString TextEncoding = QStringLiteral("S_TextEncoding");
-inline const QString ScreenSection = QStringLiteral("/config/RoomScreen");
-inline const QString EntryMask = QStringLiteral("s_RoomScreenMask");
-inline const QString TipMask = QStringLiteral("S_RoomScreenMask_Tips");
-inline const QString Hint = QStringLiteral("S_RoomScreenHint");
-} // namespace announceKeys
-
 // Turns a "number^name" waiting list into entries; an entry without "^"
 // spoils the whole list (nothing is shown rather than a wrong list).
 std::optional<QList<WaitingEntry>> parseWaitingList(const QStringList &waiting);

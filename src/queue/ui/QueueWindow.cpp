@@ -667,8 +667,8 @@ void QueueWindow::callNext()
     const std::optional<ListFilter> filter = currentFilter();
     if (!filter)
         return;
-    const QueueCalling::Outcome o = m_calling.callNext(
-        *filter, !m_noScreen->isChecked(), m_params.readString(section(RoomScreenHint), key(RoomScreenHint), {}));
+    const QueueCalling::Outcome o =
+        m_calling.callNext(*filter, !m_noScreen->isChecked(), storedString(m_params, RoomScreenHint));
     if (o.called)
         m_selected = o.entry.zdlid;
     showCallOutcome(o);
@@ -685,14 +685,13 @@ void QueueWindow::callChosen()
     const std::optional<ListFilter> filter = currentFilter();
     if (!filter)
         return;
-    showCallOutcome(m_calling.callChosen(m_selected, *filter, !m_noScreen->isChecked(),
-                                         m_params.readString(section(RoomScreenHint), key(RoomScreenHint), {})));
+    showCallOutcome(
+        m_calling.callChosen(m_selected, *filter, !m_noScreen->isChecked(), storedString(m_params, RoomScreenHint)));
 }
 
 void QueueWindow::repeatCall()
 {
-    const QStringList errors = m_calling.repeat(!m_noScreen->isChecked(),
-                                                m_params.readString(section(RoomScreenHint), key(RoomScreenHint), {}));
+    const QStringList errors = m_calling.repeat(!m_noScreen->isChecked(), storedString(m_params, RoomScreenHint));
     if (!errors.isEmpty())
         m_problem->setText(errors.join(QLatin1Char(' ')));
     // The repeat lock leaves "顺呼" usable.
@@ -872,7 +871,7 @@ void QueueWindow::showEvent(QShowEvent *event)
         return;
     m_restoring = true;
     auto flag = [this](const SettingRef &r, bool fallback) { return m_params.readBool(section(r), key(r), fallback); };
-    m_useUdp->setChecked(flag(UseUdp, true));
+    m_useUdp->setChecked(storedBool(m_params, UseUdp));
     m_anyQueue->setChecked(flag(AnyQueue, false));
     m_showHint->setChecked(flag(ShowHint, false));
     m_snapLeft->setChecked(flag(SnapLeft, false));
