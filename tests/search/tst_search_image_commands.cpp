@@ -5,7 +5,7 @@
 #include "output/ReportFormatStore.h"
 #include "search/ui/CaseResultModel.h"
 #include "search/ui/CaseSearchWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/ui/LoginPrompts.h"
 #include "users/ui/RightsGate.h"
 
@@ -20,20 +20,7 @@ using namespace usws::test;
 
 namespace {
 
-class RecordingPrompt final : public UserPrompt
-{
-public:
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        asked << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-    QStringList asked;
-    QStringList told;
-    bool answer = true;
-};
+using testing::RecordingPrompt;
 
 // Where the rights gate tells its refusals.
 class RecordingLoginPrompts final : public LoginPrompts

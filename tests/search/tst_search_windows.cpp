@@ -7,7 +7,7 @@
 #include "search/ui/CaseHistoryWindow.h"
 #include "search/ui/CaseResultModel.h"
 #include "search/ui/CaseSearchWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,20 +21,7 @@ using namespace usws::test;
 
 namespace {
 
-class RecordingPrompt final : public UserPrompt
-{
-public:
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        asked << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-    QStringList asked;
-    QStringList told;
-    bool answer = true;
-};
+using testing::RecordingPrompt;
 
 template <typename T> T *byName(QWidget *window, const QString &name)
 {

@@ -1,6 +1,6 @@
 #include "capture/buffer/ui/BufferTile.h"
 #include "capture/buffer/ui/BufferWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,20 +11,7 @@ using namespace usws;
 
 namespace {
 
-class RecordingPrompt final : public UserPrompt
-{
-public:
-    bool answer = true;
-    QStringList asked;
-    QStringList told;
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        asked << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { told << caption + QLatin1Char('|') + text; }
-};
+using testing::RecordingPrompt;
 
 void writePicture(const QString &path, const QSize &size = QSize(80, 60))
 {
