@@ -82,11 +82,13 @@ StorageRoots StorageRoots::from(const ServerImageRoot &image, const ServerImageR
     r.localImageRoot = localDirectory(image.localImagePath, imageMount);
     r.localRecordRoot = localDirectory(record.localImagePath, recordMount);
     if (r.localImageRoot.isEmpty() && !image.localImagePath.trimmed().isEmpty())
-        appLog(QStringLiteral("获取图像路径"), QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
-                                                   .arg(ImageMount.keyName(), image.localImagePath, ImageMount.sectionName()));
+        appLog(QStringLiteral("获取图像路径"),
+               QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
+                   .arg(ImageMount.keyName(), image.localImagePath, ImageMount.sectionName()));
     if (r.localRecordRoot.isEmpty() && !record.localImagePath.trimmed().isEmpty())
-        appLog(QStringLiteral("获取图像路径"), QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
-                                                   .arg(RecordMount.keyName(), record.localImagePath, RecordMount.sectionName()));
+        appLog(QStringLiteral("获取图像路径"),
+               QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
+                   .arg(RecordMount.keyName(), record.localImagePath, RecordMount.sectionName()));
     appLog(QStringLiteral("获取图像路径"), QStringLiteral("本地路径:") + r.localImageRoot + kCrLf +
                                                QStringLiteral("服务器路径:") + r.serverImageRoot + kCrLf +
                                                QStringLiteral("录像服务器路径:") + r.serverRecordRoot + kCrLf +

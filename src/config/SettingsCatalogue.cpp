@@ -298,8 +298,7 @@ const QList<SettingDef> &startupSettingsCatalogue()
         // Where this station mounts the storage roots that are stored as
         // paths of another system; empty: the stored path is used.
         {u"/config/LocalMount"_s, u"CSServer1"_s, SettingType::String, u""_s, u"cases"_s, SettingEffect::NextLogin},
-        {u"/config/LocalMount"_s, u"RecordServer1"_s, SettingType::String, u""_s, u"cases"_s,
-         SettingEffect::NextLogin},
+        {u"/config/LocalMount"_s, u"RecordServer1"_s, SettingType::String, u""_s, u"cases"_s, SettingEffect::NextLogin},
         {u"/config/LocalMount"_s, u"ServerImageRoot"_s, SettingType::String, u""_s, u"search"_s,
          SettingEffect::NoRunningCopy},
         // The class, method and route the exam-part window starts with.

@@ -145,8 +145,8 @@ CaseSearchWindow *SearchModule::showSearch()
         return askSaveFile(parent, caption, filter, suggested);
     };
     ports.printList = [this, parent](const QList<QVariantMap> &rows) { showListReport(rows, parent); };
-    ports.serverMount =
-        StorageRoots::localDirectory(roots.serverImageRoot, storedString(*shell.context().params, StorageRoots::ServerImageMount));
+    ports.serverMount = StorageRoots::localDirectory(
+        roots.serverImageRoot, storedString(*shell.context().params, StorageRoots::ServerImageMount));
     ports.useUncDownload = shell.context().settings.boolValue(keys::UseUncDownFile);
     ports.useFtpDownload = shell.context().settings.boolValue(keys::UseFtpDownFile);
     ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
