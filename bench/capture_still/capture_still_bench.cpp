@@ -133,7 +133,7 @@ void run(int width, int height, int fps, int rounds, QTextStream &out)
         QTest::mouseClick(&button, Qt::LeftButton);
         const qint64 released = captureClockNs();
         if (!waitStored(before)) {
-            out << "no still: " << st.prompt.warnings.join(QLatin1Char(' ')) << Qt::endl;
+            out << "no still: " << st.prompt.told.join(QLatin1Char(' ')) << Qt::endl;
             return;
         }
         if (i < 3)

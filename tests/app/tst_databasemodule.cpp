@@ -4,7 +4,7 @@
 #include "cases/StationDatabase.h"
 #include "core/AppLog.h"
 #include "shell/MainWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,20 +12,9 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 
 namespace {
-struct AnsweringPrompt final : UserPrompt
-{
-    bool answer = false;
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &text, bool) override
-    {
-        shown << text;
-        return answer;
-    }
-    void inform(const QString &, const QString &text) override { shown << text; }
-    void warn(const QString &, const QString &text) override { shown << text; }
-};
 
 void write(const QString &path, const QByteArray &bytes)
 {
@@ -83,7 +72,8 @@ void TstDatabaseModule::exitClearsRoomOnlyAfterYes()
     }
     QCOMPARE(designatedRows(dm), 3);
 
-    AnsweringPrompt prompt;
+    RecordingPrompt prompt;
+    prompt.answer = false;
     MainWindow form(context, prompt);
     form.addModule(std::make_unique<DatabaseModule>(dm));
     form.createModules();
@@ -122,7 +112,8 @@ void TstDatabaseModule::externalProgramItemsFromDatabaseSettings()
     }
     StationDatabase dm(params, context.station);
     QVERIFY(dm.create(false).ok());
-    AnsweringPrompt prompt;
+    RecordingPrompt prompt;
+    prompt.answer = false;
     MainWindow form(context, prompt);
     form.addModule(std::make_unique<DatabaseModule>(dm, [] { return QStringLiteral("cs-2026-1"); }));
     form.createModules();

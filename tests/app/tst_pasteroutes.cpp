@@ -5,9 +5,9 @@
 #include "authoring/ui/ReportEditorsModule.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
 #include "shell/ipc/CopyDataRouter.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -18,12 +18,6 @@
 using namespace usws;
 
 namespace {
-struct SilentPrompt final : UserPrompt
-{
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &) override {}
-    void warn(const QString &, const QString &) override {}
-};
 
 struct Station
 {
@@ -48,7 +42,7 @@ struct Station
     QTemporaryDir dir;
     ConfigStore params;
     WorkstationContext context;
-    SilentPrompt prompt;
+    testing::RecordingPrompt prompt{testing::RecordingPrompt::TakeDefaults};
     CopyDataRouter router;
     std::unique_ptr<testing::FakeShell> shell;
     ReportEditorsModule *editors = nullptr;

@@ -6,8 +6,8 @@
 #include "authoring/ui/ReportFormatToolBar.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,17 +21,9 @@
 #include <sys/resource.h>
 
 using namespace usws;
+using testing::RecordingPrompt;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList informed;
-    QStringList warned;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &text) override { informed << text; }
-    void warn(const QString &, const QString &text) override { warned << text; }
-};
 
 QByteArray readFile(const QString &path)
 {
@@ -81,7 +73,7 @@ struct Station
     QTemporaryDir *dir;
     ConfigStore params;
     WorkstationContext context;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<testing::FakeShell> shell;
     ReportEditorsModule *module = nullptr;
     QColor chosenColour;
@@ -134,7 +126,8 @@ void tst_ReportEditorsModule::backgroundColourStoredAndRestored()
         QTest::mouseClick(target->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         QCOMPARE(station.module->menuTarget(), target);
         trigger(station.module, QStringLiteral("设置编辑器底色"));
-        QCOMPARE(station.prompt.informed, QStringList{QStringLiteral("    设置编辑器底色成功!")});
+        QCOMPARE(station.prompt.texts(RecordingPrompt::Information),
+                 QStringList{QStringLiteral("    设置编辑器底色成功!")});
         QCOMPARE(target->editorBackground(), QColor(QStringLiteral("#c0ffff")));
         ConfigStore stored(station.file(QStringLiteral("config.xml")));
         QCOMPARE(stored.readString(QStringLiteral("/config/Richedit"), QStringLiteral("sj_color"), QString()),
@@ -247,12 +240,13 @@ void tst_ReportEditorsModule::phraseAppend()
     setrlimit(RLIMIT_FSIZE, &small);
     trigger(station.module, QStringLiteral("添加选中词条到智能词库"));
     setrlimit(RLIMIT_FSIZE, &saved);
-    QCOMPARE(station.prompt.warned, QStringList{QStringLiteral("添加词条到智能词库失败：词库文件不能写入")});
-    QVERIFY(station.prompt.informed.isEmpty());
+    QCOMPARE(station.prompt.texts(RecordingPrompt::Warning),
+             QStringList{QStringLiteral("添加词条到智能词库失败：词库文件不能写入")});
+    QVERIFY(station.prompt.texts(RecordingPrompt::Information).isEmpty());
     QCOMPARE(readFile(path), before);
 
     trigger(station.module, QStringLiteral("添加选中词条到智能词库"));
-    QCOMPARE(station.prompt.informed, QStringList{QStringLiteral("添加词条到智能词库成功")});
+    QCOMPARE(station.prompt.texts(RecordingPrompt::Information), QStringList{QStringLiteral("添加词条到智能词库成功")});
     QCOMPARE(readFile(path), before + QStringLiteral("脂肪肝\r\n").toUtf8());
 }
 

@@ -5,43 +5,21 @@
 #include "capture/ui/VideoPanel.h"
 #include "capture/ui/VideoPanelMenu.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 #include "vt220/SimVtImage.h"
 #include "vt220/Vt220Backend.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 
 namespace {
-
-struct Shown
-{
-    QString text;
-    QString caption;
-    QMessageBox::Icon icon;
-};
-
-// The shell's prompt as the menu sees it, recording instead of showing.
-struct RecordingPrompt final : UserPrompt
-{
-    QList<Shown> shown;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &caption, const QString &text) override
-    {
-        shown.append({text, caption, QMessageBox::Information});
-    }
-    void warn(const QString &caption, const QString &text) override
-    {
-        shown.append({text, caption, QMessageBox::Warning});
-    }
-};
 
 // With the right: a user holding only the system-settings right. Without it:
 // one holding every right but that one, so that checking any other right
@@ -216,17 +194,17 @@ void TestCaptureUi::choosingBackend_data()
     QTest::addColumn<int>("storedKind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("kind");
     QTest::newRow("without right") << false << 0 << 3 << QStringLiteral("    您没有权限来执行此操作！")
-                                   << QStringLiteral("权限管理") << int(QMessageBox::Information);
+                                   << QStringLiteral("权限管理") << int(RecordingPrompt::Information);
     QTest::newRow("sdk3000 with right") << true << 0 << 2
                                         << QStringLiteral(
                                                "    你选择的视频采集卡设置成功，\r\n但要重新启动软件才会生效！")
-                                        << QStringLiteral("切换视频采集卡") << int(QMessageBox::Warning);
+                                        << QStringLiteral("切换视频采集卡") << int(RecordingPrompt::Warning);
     QTest::newRow("vt133 with right") << true << 5 << 5
                                       << QStringLiteral(
                                              "    你选择的视频采集卡设置成功，\r\n但要重新启动软件才会生效！")
-                                      << QStringLiteral("切换视频采集卡") << int(QMessageBox::Warning);
+                                      << QStringLiteral("切换视频采集卡") << int(RecordingPrompt::Warning);
     QTest::newRow("vt330 selects nothing") << true << 6 << 3 << QString() << QString() << -1;
 }
 
@@ -237,12 +215,12 @@ void TestCaptureUi::choosingBackend()
     QFETCH(int, storedKind);
     QFETCH(QString, message);
     QFETCH(QString, caption);
-    QFETCH(int, icon);
+    QFETCH(int, kind);
     QTemporaryDir dir;
     ConfigStore params = emptyStore(dir.path());
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
-    RecordingPrompt prompt;
-    const QList<Shown> &shown = prompt.shown;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
+    const QList<RecordingPrompt::Message> &shown = prompt.messages;
     const LoggedInUser user = settingsUser(right);
     VideoPanelMenuHooks hooks;
     hooks.user = [&user] { return &user; };
@@ -256,7 +234,7 @@ void TestCaptureUi::choosingBackend()
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, message);
         QCOMPARE(shown.first().caption, caption);
-        QCOMPARE(int(shown.first().icon), icon);
+        QCOMPARE(int(shown.first().kind), kind);
     }
     ConfigStore reread;
     QVERIFY(reread.loadFromFile(dir.path() + QStringLiteral("/config.xml")).ok());
@@ -315,8 +293,8 @@ void TestCaptureUi::settingsEntry()
     QTemporaryDir dir;
     auto backend = createCaptureBackend(CaptureKind::DirectShowGrabber, testSourceSettings(), dir.path());
     QList<CaptureKind> opened;
-    RecordingPrompt prompt;
-    const QList<Shown> &shown = prompt.shown;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
+    const QList<RecordingPrompt::Message> &shown = prompt.messages;
     bool right = false;
     LoggedInUser refused = settingsUser(false);
     LoggedInUser allowed = settingsUser(true);
@@ -330,7 +308,7 @@ void TestCaptureUi::settingsEntry()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().caption, QStringLiteral("权限管理"));
     QCOMPARE(shown.first().text, QStringLiteral("    您没有权限来执行此操作！"));
-    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().kind, RecordingPrompt::Information);
     right = true;
     menu.settingsAction()->trigger();
     QCOMPARE(opened, QList<CaptureKind>{CaptureKind::DirectShowGrabber});
@@ -352,13 +330,13 @@ void TestCaptureUi::backendMessagesGoThroughThePrompt()
     // reach the prompt (never a box of its own that would wait for a person).
     auto sim = std::make_unique<vt220::SimVtImage>();
     vt220::Vt220Backend backend(CaptureSettings(), std::move(sim), true);
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     showCaptureMessagesThrough(&backend, prompt, &backend);
     backend.openDevice();
-    QVERIFY(prompt.shown.isEmpty());
+    QVERIFY(prompt.messages.isEmpty());
     backend.openDevice();
-    QCOMPARE(prompt.shown.size(), 1);
-    QCOMPARE(prompt.shown.first().text,
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages.first().text,
              QStringLiteral("初始化视频失败，\r请检查视频驱动是否正确安装，\r然后在视频设置中设置正确的视频参数!"));
 }
 

@@ -14,7 +14,7 @@
 #include "core/ConfigStore.h"
 #include "shell/MainWindow.h"
 #include "shell/RightPanel.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -34,33 +34,12 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace F = usws::CaseFormFields;
 
 namespace {
-
-// Answers questions as told and records every message.
-struct RecordingPrompt final : UserPrompt
-{
-    bool answer = false;
-    // Answers taken in turn before `answer`.
-    QList<bool> script;
-    Answer threeWay = Answer::Cancel;
-    QStringList shown;
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return script.isEmpty() ? answer : script.takeFirst();
-    }
-    Answer askYesNoCancel(const QString &caption, const QString &text) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return threeWay;
-    }
-    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct QuietCasePrompts final : CasePrompts
 {
@@ -106,6 +85,9 @@ struct Station
         for (Right r : allRights())
             user.set(r, true);
         user.set(Right::ChangeSheHeDocNameOnEditEditReport, false);
+        // Questions are answered "否" and "取消" unless a test says otherwise.
+        prompt.answer = false;
+        prompt.threeWay = UserPrompt::Answer::Cancel;
         mainWindow = std::make_unique<MainWindow>(context, prompt);
         auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietCasePrompts>());
         cases = c.get();
@@ -564,7 +546,7 @@ void TestCaseFormUi::refusedSaveOnExitKeepsTheWindowOpen()
     st.typeFindings(QStringLiteral("甲状腺结节"));
 
     // "退出" → "是", the save is refused, "保存失败，是否放弃修改？" → "否".
-    st.prompt.script = {true, false};
+    st.prompt.answers = {true, false};
     st.prompt.shown.clear();
     st.mainWindow->command(QStringLiteral("退出"))->trigger();
     QCOMPARE(st.prompt.shown, (QStringList{QStringLiteral("退出|真的要退出吗?"),
@@ -573,7 +555,7 @@ void TestCaseFormUi::refusedSaveOnExitKeepsTheWindowOpen()
     QVERIFY(st.mainWindow->isVisible());
     // The close box with "是" ends the same way.
     st.prompt.threeWay = UserPrompt::Answer::Yes;
-    st.prompt.script = {false};
+    st.prompt.answers = {false};
     st.mainWindow->close();
     QVERIFY(st.mainWindow->isVisible());
     QCOMPARE(st.page()->value(F::Name), QStringLiteral("冯三"));

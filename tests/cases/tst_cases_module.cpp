@@ -10,7 +10,7 @@
 #include "shell/Branding.h"
 #include "shell/MainWindow.h"
 #include "shell/RightPanel.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -28,13 +28,6 @@ using namespace usws;
 using namespace usws::test;
 
 namespace {
-
-struct ShellPrompt final : UserPrompt
-{
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &) override {}
-    void warn(const QString &, const QString &) override {}
-};
 
 struct ScriptedPrompts final : CasePrompts
 {
@@ -143,7 +136,7 @@ struct Workstation
     QString imageRoot;
     ConfigStore params;
     WorkstationContext context;
-    ShellPrompt shellPrompt;
+    testing::RecordingPrompt shellPrompt{testing::RecordingPrompt::TakeDefaults};
     std::unique_ptr<StationDatabase> dm;
     LoggedInUser user;
     std::unique_ptr<MainWindow> mainWindow;

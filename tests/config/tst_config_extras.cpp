@@ -13,7 +13,7 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "core/IniFile.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -25,21 +25,10 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &text, bool d) override
-    {
-        shown << QStringLiteral("ask|") + text;
-        return d;
-    }
-    void inform(const QString &, const QString &text) override { shown << QStringLiteral("inform|") + text; }
-    void warn(const QString &, const QString &text) override { shown << QStringLiteral("warn|") + text; }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -85,7 +74,7 @@ private:
     std::unique_ptr<ConfigStore> m_store;
     StartupSettings m_running;
     std::unique_ptr<SettingsEditor> m_editor;
-    RecordingPrompt m_prompt;
+    RecordingPrompt m_prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<SettingsWindow> m_window;
     PageExtras *m_extras = nullptr;
     QStringList m_mounts;
@@ -101,7 +90,7 @@ void TstConfigExtras::init()
     m_running = StartupSettings();
     m_running.readAll(*m_store);
     m_editor = std::make_unique<SettingsEditor>(*m_store, m_running, path(SecretStore::fileName()));
-    m_prompt.shown.clear();
+    m_prompt.clear();
     m_window = std::make_unique<SettingsWindow>(*m_editor, m_prompt);
     m_extras = new PageExtras(*m_window, *m_editor, m_prompt, nullptr, StationPaths(m_dir->path()), m_window.get());
     m_mounts.clear();
@@ -147,7 +136,7 @@ void TstConfigExtras::hisLinkFileIsStoredInBothPlaces()
     QCOMPARE(fresh.readString(QStringLiteral("/config/HIS"), QStringLiteral("HisDBlink"), {}),
              QStringLiteral("/srv/his.udl"));
     QVERIFY(readAll(path(QStringLiteral("config.xml"))) != configBefore);
-    QCOMPARE(m_prompt.shown, QStringList());
+    QCOMPARE(m_prompt.log, QStringList());
 }
 
 void TstConfigExtras::hisTestTriesTheConnection_data()
@@ -178,8 +167,8 @@ void TstConfigExtras::hisTestTriesTheConnection()
     page->findChild<QPushButton *>(QStringLiteral("His数据库连接文件|测试"))->click();
     // The window keeps working while the test runs.
     QVERIFY(done.wait(15000));
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QVERIFY2(m_prompt.shown.first().startsWith(shownStart), qPrintable(m_prompt.shown.first()));
+    QCOMPARE(m_prompt.log.size(), 1);
+    QVERIFY2(m_prompt.log.first().startsWith(shownStart), qPrintable(m_prompt.log.first()));
 }
 
 void TstConfigExtras::dicomModulesFiles()
@@ -209,23 +198,23 @@ void TstConfigExtras::dicomModulesFiles()
     QCOMPARE(worklist.value(QStringLiteral("Quorvel"), QStringLiteral("LocalAE")), QStringLiteral("WLSCP"));
     QCOMPARE(worklist.value(QStringLiteral("Quorvel"), QStringLiteral("Port")), QStringLiteral("1000"));
     QCOMPARE(m_editor->storedText(keys::WorkListScuAE), QStringLiteral("US1"));
-    QCOMPARE(m_prompt.shown, QStringList({QStringLiteral("inform|保存成功!"), QStringLiteral("inform|保存成功!")}));
+    QCOMPARE(m_prompt.log, QStringList({QStringLiteral("inform|保存成功!"), QStringLiteral("inform|保存成功!")}));
 
     // A worklist file that cannot be written stops the store.
     QFile::remove(path(QStringLiteral("DcmTool/Quorvel.ini")));
     QVERIFY(QDir().mkpath(path(QStringLiteral("DcmTool/Quorvel.ini"))));
-    m_prompt.shown.clear();
+    m_prompt.clear();
     page->findChild<QLineEdit *>(CataloguePage::editorName(keys::WorkListScuAE))->setText(QStringLiteral("US2"));
     page->findChild<QPushButton *>(CataloguePage::buttonName(keys::WorkListScuAE))->click();
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QVERIFY(m_prompt.shown.first().startsWith(QStringLiteral("warn|")));
+    QCOMPARE(m_prompt.log.size(), 1);
+    QVERIFY(m_prompt.log.first().startsWith(QStringLiteral("warn|")));
     QCOMPARE(m_editor->storedText(keys::WorkListScuAE), QStringLiteral("US1"));
 }
 
 void TstConfigExtras::logoOfTheReport()
 {
     open(QStringLiteral("医院信息"));
-    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("inform|医院标志LoGo图像不存在,请重新设置!")});
+    QCOMPARE(m_prompt.log, QStringList{QStringLiteral("inform|医院标志LoGo图像不存在,请重新设置!")});
     const QString logo = path(QStringLiteral("logo.bmp"));
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -234,10 +223,10 @@ void TstConfigExtras::logoOfTheReport()
     m_window->currentPage()->findChild<QPushButton *>(QStringLiteral("报告单Logo图像|保存"))->click();
     QCOMPARE(m_editor->storedText(keys::HospitalLogo), logo);
     QVERIFY(!m_window->currentPage()->findChild<QLabel *>(QStringLiteral("报告单Logo图像"))->pixmap().isNull());
-    m_prompt.shown.clear();
+    m_prompt.clear();
     m_window->selectPage(QStringLiteral("扩展字段"));
     m_window->selectPage(QStringLiteral("医院信息"));
-    QCOMPARE(m_prompt.shown, QStringList());
+    QCOMPARE(m_prompt.log, QStringList());
 }
 
 void TstConfigExtras::shareTestMountsWithTypedValues()
@@ -252,13 +241,13 @@ void TstConfigExtras::shareTestMountsWithTypedValues()
     QVERIFY(done.wait(5000));
     // The stored password is used when the box is left empty.
     QCOMPARE(m_mounts, QStringList{QStringLiteral("\\\\srv\\img|dom\\u|good")});
-    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("inform|共享路径连接成功!")});
+    QCOMPARE(m_prompt.log, QStringList{QStringLiteral("inform|共享路径连接成功!")});
     QCOMPARE(m_running.stringValue(keys::ServerSharePath), QStringLiteral("\\\\srv\\img"));
 
     page->findChild<QLineEdit *>(CataloguePage::editorName(keys::ServerPwd))->setText(QStringLiteral("bad"));
     page->findChild<QPushButton *>(QStringLiteral("服务器共享路径自动登录|测试"))->click();
     QVERIFY(done.wait(5000));
-    QCOMPARE(m_prompt.shown.last(), QStringLiteral("warn|mount refused"));
+    QCOMPARE(m_prompt.log.last(), QStringLiteral("warn|mount refused"));
 }
 
 void TstConfigExtras::demoCopiesThePicture()

@@ -13,8 +13,8 @@
 #include "config/ui/InputMethodModule.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
 #include "shell/WorkstationContext.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -27,22 +27,11 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 using usws::testing::FakeShell;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown; // "caption|text"
-    bool askYesNo(const QString &c, const QString &t, bool d) override
-    {
-        shown << c + u'|' + t;
-        return d;
-    }
-    void inform(const QString &c, const QString &t) override { shown << c + u'|' + t; }
-    void warn(const QString &c, const QString &t) override { shown << c + u'|' + t; }
-};
 
 struct RecordingSwitcher final : InputMethodSwitcher
 {
@@ -148,7 +137,7 @@ void TstConfigInputMethod::dialogAndTextFields()
     InputMethodModule module(std::move(owned), st.dm.get());
     WorkstationContext context;
     context.staffNumber = QStringLiteral("7");
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     FakeShell shell(context, prompt);
     module.onCreate(shell);
     module.onFirstShow(shell);
@@ -176,7 +165,7 @@ void TstConfigInputMethod::dialogAndTextFields()
     // "设为默认" stores it for this staff number only.
     shell.command(QStringLiteral("输入法"))->trigger();
     dialog->methods()->setCurrentRow(1);
-    prompt.shown.clear();
+    prompt.clear();
     dialog->findChild<QPushButton *>(QStringLiteral("设为默认"))->click();
     QCOMPARE(st.stored(7), QStringLiteral("pinyin"));
     QCOMPARE(prompt.shown, QStringList{QStringLiteral("输入法设置|输入法设置成功!")});
@@ -185,7 +174,7 @@ void TstConfigInputMethod::dialogAndTextFields()
     // With nothing installed there is nothing to choose.
     switcher->installed.clear();
     dialog->reload();
-    prompt.shown.clear();
+    prompt.clear();
     dialog->findChild<QPushButton *>(QStringLiteral("设为默认"))->click();
     QCOMPARE(prompt.shown, QStringList{QStringLiteral("输入法设置|没有选择输入法!")});
     QCOMPARE(st.stored(7), QStringLiteral("pinyin"));

@@ -19,7 +19,7 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "shell/MainWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,22 +29,10 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown;
-    bool answer = true;
-    bool askYesNo(const QString &, const QString &text, bool) override
-    {
-        shown << QStringLiteral("ask|") + text;
-        return answer;
-    }
-    void inform(const QString &, const QString &text) override { shown << QStringLiteral("inform|") + text; }
-    void warn(const QString &, const QString &text) override { shown << QStringLiteral("warn|") + text; }
-};
 
 QStringList texts(const QListWidget *list)
 {
@@ -153,7 +141,7 @@ void TstConfigLists::departmentsAndDoctors()
     // Deleting a doctor asks, then removes the name in this department only.
     click(panel.doctors(), QStringLiteral("张医生"));
     panel.findChild<QPushButton *>(QStringLiteral("deleteDoctor"))->click();
-    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("ask|确定要删除〖张医生〗吗?")});
+    QCOMPARE(st.prompt.log, QStringList{QStringLiteral("ask|确定要删除〖张医生〗吗?")});
     QCOMPARE(texts(panel.doctors()), QStringList{QStringLiteral("王医生")});
     QCOMPARE(st.rows(QStringLiteral("SELECT 科室名称 FROM shenqingdoc WHERE 姓名 = '张医生'")),
              QStringList{QStringLiteral("外科")});
@@ -173,14 +161,14 @@ void TstConfigLists::departmentsAndDoctors()
 
     // Refusing the question deletes nothing; accepting deletes every doctor
     // of that department.
-    st.prompt.shown.clear();
+    st.prompt.clear();
     st.prompt.answer = false;
     click(panel.departments(), QStringLiteral("外科"));
     panel.findChild<QPushButton *>(QStringLiteral("deleteDepartment"))->click();
     QCOMPARE(texts(panel.departments()).size(), 3);
     st.prompt.answer = true;
     panel.findChild<QPushButton *>(QStringLiteral("deleteDepartment"))->click();
-    QCOMPARE(st.prompt.shown,
+    QCOMPARE(st.prompt.log,
              QStringList({QStringLiteral("ask|确定要删除〖外科〗吗?"), QStringLiteral("ask|确定要删除〖外科〗吗?")}));
     QCOMPARE(texts(panel.departments()), QStringList({QStringLiteral("内科"), QStringLiteral("儿科")}));
     QCOMPARE(st.rows(QStringLiteral("SELECT COUNT(*) FROM shenqingdoc WHERE 科室名称 = '外科'")),
@@ -204,7 +192,7 @@ void TstConfigLists::emptyBoxesChangeNothing()
     // Deleting with nothing clicked does nothing and asks nothing.
     panel.findChild<QPushButton *>(QStringLiteral("deleteDepartment"))->click();
     panel.findChild<QPushButton *>(QStringLiteral("deleteDoctor"))->click();
-    QCOMPARE(st.prompt.shown,
+    QCOMPARE(st.prompt.log,
              QStringList({QStringLiteral("inform|科室名称为空,请输入科室名称"),
                           QStringLiteral("inform|申请医生姓名为空,新增加的科室名称至少要有一位申请请医生!"),
                           QStringLiteral("inform|请输入申请医生姓名"), QStringLiteral("inform|请选择所属科室!")}));
@@ -249,7 +237,7 @@ void TstConfigLists::pickLists()
     button(K::ClinicalDiagnosis, QStringLiteral("添加"))->click();
     panel.box(K::DeviceModel)->clear();
     button(K::DeviceModel, QStringLiteral("默认"))->click();
-    QCOMPARE(st.prompt.shown,
+    QCOMPARE(st.prompt.log,
              QStringList({QStringLiteral("ask|确定要删除〖胆囊炎〗吗?"), QStringLiteral("inform|内容为空,请重新输入"),
                           QStringLiteral("inform|未选择设备型号！")}));
 
@@ -316,7 +304,7 @@ void TstConfigLists::roomsOfTheStation()
     panel.findChild<QPushButton *>(QStringLiteral("增加到允许"))->click();
     QCOMPARE(panel.allowedRooms()->text(), QStringLiteral("超声一室,超声三室"));
     panel.findChild<QPushButton *>(QStringLiteral("保存"))->click();
-    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("inform|保存成功!")});
+    QCOMPARE(st.prompt.log, QStringList{QStringLiteral("inform|保存成功!")});
     QCOMPARE(st.editor->storedText(keys::RoomFilter), QStringLiteral("超声一室,超声三室"));
     panel.findChild<QPushButton *>(QStringLiteral("清空重新设置"))->click();
     QCOMPARE(panel.allowedRooms()->text(), QString());

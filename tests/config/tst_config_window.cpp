@@ -13,8 +13,8 @@
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "shell/MainWindow.h"
-#include "shell/UserPrompt.h"
 #include "shell/hotkeys/GlobalHotkeys.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,20 +30,9 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown; // "inform|text" or "warn|text"
-    bool askYesNo(const QString &, const QString &text, bool defaultYes) override
-    {
-        shown << QStringLiteral("ask|") + text;
-        return defaultYes;
-    }
-    void inform(const QString &, const QString &text) override { shown << QStringLiteral("inform|") + text; }
-    void warn(const QString &, const QString &text) override { shown << QStringLiteral("warn|") + text; }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -93,7 +82,7 @@ private:
     std::unique_ptr<ConfigStore> m_store;
     StartupSettings m_running;
     std::unique_ptr<SettingsEditor> m_editor;
-    RecordingPrompt m_prompt;
+    RecordingPrompt m_prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<SettingsWindow> m_window;
 };
 
@@ -114,7 +103,7 @@ void TstConfigWindow::init()
     m_running = StartupSettings();
     m_running.readAll(*m_store);
     m_editor = std::make_unique<SettingsEditor>(*m_store, m_running, path(SecretStore::fileName()));
-    m_prompt.shown.clear();
+    m_prompt.clear();
     m_window = std::make_unique<SettingsWindow>(*m_editor, m_prompt);
 }
 
@@ -363,7 +352,7 @@ void TstConfigWindow::messagesOfThePages()
                 button = page->findChild<QPushButton *>(CataloguePage::buttonName(g.controls.first().key));
     QVERIFY(button);
     button->click();
-    QCOMPARE(m_prompt.shown, shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(m_prompt.log, shown.isEmpty() ? QStringList() : QStringList{shown});
     ConfigStore fresh;
     fresh.loadFromFile(path(QStringLiteral("config.xml")));
     QCOMPARE(fresh.readString(section, key, QStringLiteral("<none>")), stored);
@@ -396,7 +385,7 @@ void TstConfigWindow::hotKeyOutsideF1ToF12IsRefused()
     QCOMPARE(keys->toolTip(), QStringLiteral("请设置F1-F12之间的功能键,因是系统z功能键,请不要设与windows相冲突的键"));
     keys->setKeySequence(typed);
     page->findChild<QPushButton *>(CataloguePage::buttonName(keys::ScanHotkey))->click();
-    QCOMPARE(m_prompt.shown, QStringList{shown});
+    QCOMPARE(m_prompt.log, QStringList{shown});
     QCOMPARE(onDisk(keys::ScanHotkey), stored);
 }
 
@@ -431,7 +420,7 @@ void TstConfigWindow::passwordBoxNeverShowsThePassword()
     // Saving the group with the box left empty keeps the password.
     editorOf<QLineEdit>(page, keys::ServerUser)->setText(QStringLiteral("dom\\user"));
     page->findChild<QPushButton *>(CataloguePage::buttonName(keys::ServerSharePath))->click();
-    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("inform|保存成功!")});
+    QCOMPARE(m_prompt.log, QStringList{QStringLiteral("inform|保存成功!")});
     QCOMPARE(SecretStore(path(SecretStore::fileName())).value(keys::ServerPwd), QStringLiteral("share-pw"));
     QCOMPARE(onDisk(keys::ServerUser), QStringLiteral("dom\\user"));
     QVERIFY(!readAll(path(QStringLiteral("config.xml"))).contains("share-pw"));
@@ -460,7 +449,7 @@ struct Station
     }
     ConfigStore params;
     WorkstationContext context;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     LoggedInUser user;
     GlobalHotkeys hotkeys;
     std::unique_ptr<MainWindow> window;
@@ -476,7 +465,7 @@ void TstConfigWindow::commandNeedsTheRight()
     QVERIFY(command && command->isEnabled());
     command->trigger();
     QVERIFY(!refused.module->window()->isVisible());
-    QCOMPARE(refused.prompt.shown, QStringList());
+    QCOMPARE(refused.prompt.log, QStringList());
     const QByteArray log = readAll(AppLog::instance().filePathFor(QDate::currentDate()));
     QVERIFY(log.contains(QStringLiteral(">权限管理>B_SysSetup refused for 工号=9 (系统设置)").toUtf8()));
 
@@ -496,7 +485,7 @@ void TstConfigWindow::changesReachTheRunningProgram()
     CataloguePage *page = w->currentPage();
     editorOf<QKeySequenceEdit>(page, keys::CapHotkey)->setKeySequence(QKeySequence(Qt::Key_F8));
     page->findChild<QPushButton *>(CataloguePage::buttonName(keys::CapHotkey))->click();
-    QCOMPARE(st.prompt.shown, QStringList{QStringLiteral("inform|功能键设置成功!")});
+    QCOMPARE(st.prompt.log, QStringList{QStringLiteral("inform|功能键设置成功!")});
     // Bound at once under identifier 0; F7 is released.
     QCOMPARE(st.hotkeys.keyOf(0), 119);
     QCOMPARE(st.context.settings.intValue(keys::CapHotkey), 119);

@@ -22,8 +22,8 @@
 #include "output/ui/PrintBoxesModule.h"
 #include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -41,18 +41,6 @@ using namespace usws::testing;
 namespace F = usws::CaseFormFields;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown;
-    bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return defaultYes;
-    }
-    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct QuietPrompts final : CasePrompts
 {
@@ -194,7 +182,7 @@ struct Station
     FreshDatabase database;
     ConfigStore params;
     WorkstationContext context;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<StationDatabase> dm;
     LoggedInUser user;
     std::unique_ptr<FakeShell> shell;

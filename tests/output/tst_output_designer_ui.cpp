@@ -7,7 +7,7 @@
 #include "output/designer/ui/ReportDesignerWindow.h"
 #include "output/designer/ui/TemplatePropertyPanel.h"
 #include "output/ui/PreviewPageView.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,27 +22,10 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace {
-
-struct ScriptedPrompt final : UserPrompt
-{
-    QStringList messages;
-    Answer answer = Answer::Yes;
-    bool askYesNo(const QString &, const QString &text, bool defaultYes) override
-    {
-        messages << text;
-        return defaultYes;
-    }
-    Answer askYesNoCancel(const QString &, const QString &text) override
-    {
-        messages << text;
-        return answer;
-    }
-    void inform(const QString &, const QString &text) override { messages << text; }
-    void warn(const QString &, const QString &text) override { messages << text; }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -66,6 +49,8 @@ struct Designer
         QFile::copy(shippedTemplate(QStringLiteral("a4.rptml")), path());
         QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
         original = readAll(path());
+        // Closing with unsaved changes: "是" unless a test says otherwise.
+        prompt.threeWay = UserPrompt::Answer::Yes;
         ContractValues values;
         values.fontName = reportTestFont();
         window = std::make_unique<ReportDesignerWindow>(dir.path(), values, prompt);
@@ -100,7 +85,7 @@ struct Designer
 
     QTemporaryDir dir;
     QByteArray original;
-    ScriptedPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<ReportDesignerWindow> window;
 };
 
@@ -316,7 +301,7 @@ private Q_SLOTS:
         name->setEditText(QStringLiteral("Memo1"));
         Q_EMIT name->lineEdit()->editingFinished();
         QVERIFY(!d.window->save());
-        QCOMPARE(d.prompt.messages.value(0), QStringLiteral("报告格式有误，未保存:\n第 13 行: Memo1: 名称重复"));
+        QCOMPARE(d.prompt.texts().value(0), QStringLiteral("报告格式有误，未保存:\n第 13 行: Memo1: 名称重复"));
         QCOMPARE(d.window->problems()->item(0)->text(), QStringLiteral("第 13 行: Memo1: 名称重复"));
         QCOMPARE(readAll(d.path()), d.original);
         QVERIFY(!QFile::exists(d.path(QStringLiteral("a4.rptml.bak"))));
@@ -327,7 +312,7 @@ private Q_SLOTS:
     {
         Designer d;
         QVERIFY(!d.window->saveAs(QStringLiteral("../outside")));
-        QCOMPARE(d.prompt.messages.value(0),
+        QCOMPARE(d.prompt.texts().value(0),
                  QStringLiteral("报告格式只能保存在报告格式目录中，请只输入文件名: ../outside"));
         QVERIFY(!QFile::exists(d.dir.filePath(QStringLiteral("../outside.rptml"))));
         QVERIFY(d.window->saveAs(QStringLiteral("我的格式")));
@@ -336,9 +321,9 @@ private Q_SLOTS:
         QVERIFY(ReportTemplate::load(d.path(QStringLiteral("我的格式.rptml"))));
         QCOMPARE(readAll(d.path()), d.original);
         // Another existing template is overwritten only when the user says so.
-        d.prompt.messages.clear();
+        d.prompt.clear();
         QVERIFY(!d.window->saveAs(QStringLiteral("a4")));
-        QCOMPARE(d.prompt.messages.value(0), QStringLiteral("报告格式 a4.rptml 已存在，是否覆盖?"));
+        QCOMPARE(d.prompt.texts().value(0), QStringLiteral("报告格式 a4.rptml 已存在，是否覆盖?"));
         QCOMPARE(d.window->fileName(), QStringLiteral("我的格式.rptml"));
     }
 
@@ -357,12 +342,12 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         QFETCH(bool, saved);
         Designer d;
-        d.prompt.answer = UserPrompt::Answer(answer);
+        d.prompt.threeWay = UserPrompt::Answer(answer);
         d.selectObject(QStringLiteral("Memo3"));
         // Typed but not yet applied: closing still sees it.
         d.field<QLineEdit>(QStringLiteral("内容"))->setText(QStringLiteral("年龄"));
         d.window->close();
-        QCOMPARE(d.prompt.messages.value(0), QStringLiteral("报告格式已修改，是否保存?"));
+        QCOMPARE(d.prompt.texts().value(0), QStringLiteral("报告格式已修改，是否保存?"));
         QCOMPARE(d.window->isVisible(), !closed);
         QCOMPARE(savedLine(d.path(), QStringLiteral("Memo3")).contains(">年龄</text>"), saved);
     }
@@ -371,13 +356,13 @@ private Q_SLOTS:
     {
         Designer d;
         QVERIFY(!d.window->openFile(QStringLiteral("../a4.rptml")));
-        QCOMPARE(d.prompt.messages.value(0), QStringLiteral("报告格式只能从报告格式目录中打开: ../a4.rptml"));
+        QCOMPARE(d.prompt.texts().value(0), QStringLiteral("报告格式只能从报告格式目录中打开: ../a4.rptml"));
         QFile broken(d.path(QStringLiteral("broken.rptml")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("<report format=\"rptml\">\n<band kind=\"nope\"/>\n</report>\n");
         broken.close();
         QVERIFY(!d.window->openFile(QStringLiteral("broken.rptml")));
-        QCOMPARE(d.prompt.messages.value(1), QStringLiteral("报告格式第 2 行: 未知的带区类型: nope"));
+        QCOMPARE(d.prompt.texts().value(1), QStringLiteral("报告格式第 2 行: 未知的带区类型: nope"));
         QCOMPARE(d.window->fileName(), QStringLiteral("a4.rptml"));
     }
 };

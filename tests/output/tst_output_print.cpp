@@ -156,6 +156,50 @@ private Q_SLOTS:
         QVERIFY(!PrintRecord::caseRow(*s.db, s.caseId + 100));
     }
 
+    // The designer and the print command find a case by the number typed:
+    // letter case and surrounding spaces do not matter, anything else must
+    // match the whole number.
+    void caseRowByNumber_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name"); // empty: not found
+        for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+            const QByteArray engine = engineName(e).toLatin1();
+            QTest::newRow(engine + " exact") << e << "CS20261214-0001"
+                                             << "张三";
+            QTest::newRow(engine + " other letter case") << e << "cs20261214-0002"
+                                                         << "李四";
+            QTest::newRow(engine + " spaces around") << e << "  CS20261214-0002 "
+                                                     << "李四";
+            QTest::newRow(engine + " part of a number") << e << "CS20261214-000"
+                                                        << "";
+            QTest::newRow(engine + " unknown") << e << "no-such-case"
+                                               << "";
+            QTest::newRow(engine + " quote") << e << "' OR '1'='1"
+                                             << "";
+        }
+    }
+    void caseRowByNumber()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        PrintStation s(engine);
+        REQUIRE_STATION(s);
+        QVERIFY(s.db->exec(QStringLiteral("INSERT INTO patient (csid, name) VALUES (?, ?)"),
+                           {QStringLiteral("CS20261214-0002"), QStringLiteral("李四")})
+                    .ok());
+        const Result<QVariantMap> row = PrintRecord::caseRowByNumber(*s.db, typed);
+        if (name.isEmpty()) {
+            QVERIFY(!row);
+            QCOMPARE(row.error(), QStringLiteral("病例不存在: ") + typed.trimmed());
+        } else {
+            QVERIFY2(row, qPrintable(row.error()));
+            QCOMPARE(row.value().value(QStringLiteral("name")).toString(), name);
+        }
+    }
+
     // A print that the printer accepted: the page picture exists before the
     // paper is printed, then the counter and the state columns change.
     void printRecordsAfterPaper_data() { addEngines(); }

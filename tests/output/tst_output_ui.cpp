@@ -27,8 +27,8 @@
 #include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "shell/NewPatientPage.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -51,14 +51,6 @@ using namespace usws::test;
 using namespace usws::testing;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList warnings;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &text) override { warnings << text; }
-    void warn(const QString &, const QString &text) override { warnings << text; }
-};
 
 struct QuietPrompts final : CasePrompts
 {
@@ -169,7 +161,7 @@ struct Station
     FreshDatabase database;
     ConfigStore params;
     WorkstationContext context;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<StationDatabase> dm;
     LoggedInUser user;
     std::unique_ptr<FakeShell> shell;
@@ -274,7 +266,7 @@ private Q_SLOTS:
 
         s.shell->command(QStringLiteral("打印预览"))->trigger();
         ReportPreviewWindow *preview = s.printing->preview();
-        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(preview, qPrintable(s.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('\n'))));
         QCOMPARE(preview->windowTitle(), QStringLiteral("报告预览"));
         QCOMPARE(preview->report().contract.pictureCount, 2);
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("rpt2.jpg"))));
@@ -287,7 +279,8 @@ private Q_SLOTS:
 
         QPointer<ReportPreviewWindow> guard(preview);
         preview->action(QStringLiteral("打印"))->trigger();
-        QVERIFY2(s.prompt.warnings.isEmpty(), qPrintable(s.prompt.warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(s.prompt.texts(RecordingPrompt::Told).isEmpty(),
+                 qPrintable(s.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('\n'))));
         QCOMPARE(afterCalls, 1);
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 1);
         QCOMPARE(s.column(QStringLiteral("ReportState")).toInt(), 1);
@@ -314,26 +307,28 @@ private Q_SLOTS:
 
         s.setColumn(QStringLiteral("rep_format"), QStringLiteral("b5.fr3"));
         QVERIFY(!s.printing->openPreview());
-        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("报告格式文件不存在,请确保报告格式正确!"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(0),
+                 QStringLiteral("报告格式文件不存在,请确保报告格式正确!"));
         s.setColumn(QStringLiteral("rep_format"), QStringLiteral("a4.fr3"));
 
         s.user.set(Right::EnablePrintNoName, false);
         s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
         QVERIFY(!s.printing->openPreview());
-        QCOMPARE(s.prompt.warnings.value(1),
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(1),
                  QStringLiteral("请输入正确的病人姓名！\"未命名\"的病人，系统自动放弃打印!"));
         s.setColumn(QStringLiteral("name"), QStringLiteral("张三"));
 
         s.setColumn(QStringLiteral("baogaoriqi"), QDateTime::currentDateTime().addDays(-8));
         s.user.set(Right::CanPrintAfter7Day, false);
         QVERIFY(!s.printing->openPreview());
-        QCOMPARE(s.prompt.warnings.value(2), QStringLiteral("打印时间,距检查时已超过七天,禁止打印"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(2),
+                 QStringLiteral("打印时间,距检查时已超过七天,禁止打印"));
         s.user.set(Right::CanPrintAfter7Day, true);
 
         s.user.set(Right::PrinttoPaper, false);
         QVERIFY(s.printing->openPreview());
         s.printing->printFromPreview();
-        QCOMPARE(s.prompt.warnings.value(3), QStringLiteral("    您没有权限来执行此操作！"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(3), QStringLiteral("    您没有权限来执行此操作！"));
         QCOMPARE(s.column(QStringLiteral("PrintedCount")).toInt(), 0);
     }
 
@@ -347,7 +342,7 @@ private Q_SLOTS:
         s.setColumn(QStringLiteral("name"), QStringLiteral("未命名"));
         ReportPreviewWindow *preview = s.printing->openPreview();
         QVERIFY(preview);
-        QCOMPARE(s.prompt.warnings, QStringList{QStringLiteral("姓名可能为\"未命名\"!")});
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told), QStringList{QStringLiteral("姓名可能为\"未命名\"!")});
         QPointer<ReportPreviewWindow> closing(preview);
         preview->action(QStringLiteral("关闭"))->trigger();
         QTRY_VERIFY(!closing);
@@ -381,7 +376,8 @@ private Q_SLOTS:
 
         s.user.set(Right::EditReportOnPrintView, false);
         s.printing->editObject(QStringLiteral("dbjinchasuojian"));
-        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("非管理员用户，没有权限打印前编辑报告!"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(0),
+                 QStringLiteral("非管理员用户，没有权限打印前编辑报告!"));
         QCOMPARE(preview->objectText(QStringLiteral("dbjinchasuojian")), QStringLiteral("肝脏大小形态正常。"));
 
         s.user.set(Right::EditReportOnPrintView, true);
@@ -405,8 +401,8 @@ private Q_SLOTS:
         s.setColumn(QStringLiteral("rep_format"), QString());
         s.user.set(Right::SysSetup, false);
         QVERIFY(!s.printing->openFormatWindow());
-        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("    您没有权限来执行此操作！"));
-        s.prompt.warnings.clear();
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(0), QStringLiteral("    您没有权限来执行此操作！"));
+        s.prompt.clear();
         s.user.set(Right::SysSetup, true);
 
         ReportFormatWindow *w = s.printing->openFormatWindow();
@@ -417,7 +413,8 @@ private Q_SLOTS:
         QVERIFY(w->button(QStringLiteral("修改报告单"))->isEnabled());
         w->formatList()->setCurrentRow(1);
         w->button(QStringLiteral("设为默认的报告格式"))->click();
-        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("设置:a5-landscape.rptml 为默认的报告格式成功!"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(0),
+                 QStringLiteral("设置:a5-landscape.rptml 为默认的报告格式成功!"));
         ConfigStore reread;
         QVERIFY(reread.loadFromFile(s.dir.filePath(QStringLiteral("config.xml"))));
         QCOMPARE(reread.readString(QStringLiteral("/config/Print"), QStringLiteral("DefaultRptFmt"), QString()),
@@ -436,7 +433,7 @@ private Q_SLOTS:
         w->close();
 
         ReportPreviewWindow *preview = s.printing->openPreview();
-        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('|'))));
+        QVERIFY2(preview, qPrintable(s.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('|'))));
         QVERIFY(preview->report().pages.landscape);
         QCOMPARE(preview->report().pages.paper, QStringLiteral("A5"));
         preview->close();
@@ -465,7 +462,7 @@ private Q_SLOTS:
             return QRectF();
         };
         QPointer<ReportPreviewWindow> preview = s.printing->openPreview();
-        QVERIFY2(preview, qPrintable(s.prompt.warnings.join(QLatin1Char('|'))));
+        QVERIFY2(preview, qPrintable(s.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('|'))));
         const RenderedReport before = preview->report().pages;
         preview->close();
         QTRY_VERIFY(preview.isNull());
@@ -496,7 +493,7 @@ private Q_SLOTS:
         const QString csid = s.column(QStringLiteral("csid")).toString();
         QVERIFY(designer->previewCase(csid.toLower()));
         QVERIFY(!designer->previewCase(QStringLiteral("no-such-case")));
-        QCOMPARE(s.prompt.warnings.value(0), QStringLiteral("病例不存在: no-such-case"));
+        QCOMPARE(s.prompt.texts(RecordingPrompt::Told).value(0), QStringLiteral("病例不存在: no-such-case"));
         const QRectF designed = hostnameBox(designer->page());
         designer->close();
         w->close();

@@ -14,8 +14,8 @@
 #include "queue/ui/QueueWindow.h"
 #include "queue/ui/RemarkDialog.h"
 #include "queue/ui/TransferDialog.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -38,14 +38,6 @@ using namespace usws::testing;
 Q_DECLARE_METATYPE(usws::ArrivalAction)
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &text) override { shown << text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct QuietPrompts final : CasePrompts
 {
@@ -215,7 +207,7 @@ struct Station
     WorkstationContext context;
     std::unique_ptr<StationDatabase> dm;
     LoggedInUser user;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<FakeShell> shell;
     CasesModule *cases = nullptr;
     QueueModule *module = nullptr;
@@ -279,7 +271,7 @@ private Q_SLOTS:
                  QStringLiteral("正在呼叫"));
         QCOMPARE(w->selectedEntry(), e);
         w->arrive(ArrivalAction::CaptureAndReport);
-        QVERIFY2(st.prompt.shown.isEmpty(), qPrintable(st.prompt.shown.join(QLatin1Char('\n'))));
+        QVERIFY2(st.prompt.told.isEmpty(), qPrintable(st.prompt.told.join(QLatin1Char('\n'))));
         CaseSession &session = *st.cases->session();
         QVERIFY(session.CurrentCaseId > 0);
         QCOMPARE(st.db()
@@ -302,7 +294,7 @@ private Q_SLOTS:
         QueueWindow *w = st.open();
         w->selectEntry(e);
         w->arrive(ArrivalAction::CaptureOnly);
-        QCOMPARE(st.prompt.shown, QStringList{"权限管理|    您没有权限来执行此操作！"});
+        QCOMPARE(st.prompt.told, QStringList{"权限管理|    您没有权限来执行此操作！"});
         QCOMPARE(st.db().scalar(QStringLiteral("SELECT COUNT(*) FROM patient")).value().toInt(), 0);
         QCOMPARE(st.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("排队中"));
     }
@@ -317,7 +309,7 @@ private Q_SLOTS:
         QueueWindow *w = st.open();
         w->selectEntry(e);
         w->arrive(ArrivalAction::CaptureAndReport);
-        QCOMPARE(st.prompt.shown, QStringList{"提示|请在打印窗口完成打印任务，并关半后，再点呼叫到达操作!"});
+        QCOMPARE(st.prompt.told, QStringList{"提示|请在打印窗口完成打印任务，并关半后，再点呼叫到达操作!"});
         QCOMPARE(st.entryField(e, QStringLiteral("pdstatite")).toString(), QStringLiteral("排队中"));
     }
 
@@ -329,11 +321,11 @@ private Q_SLOTS:
         w->selectEntry(e);
         QVERIFY(QueueStore(st.db()).call(e, st.roomB).ok());
         w->callChosen();
-        QCOMPARE(st.prompt.shown, QStringList{"工作列表|当前记录已被诊室:二诊室呼叫!"});
+        QCOMPARE(st.prompt.told, QStringList{"工作列表|当前记录已被诊室:二诊室呼叫!"});
         QVERIFY(st.calls.isEmpty());
-        st.prompt.shown.clear();
+        st.prompt.clear();
         w->arrive(ArrivalAction::CaptureAndReport);
-        QCOMPARE(st.prompt.shown, QStringList{"工作列表|当前记录已被诊室:二诊室呼叫!"});
+        QCOMPARE(st.prompt.told, QStringList{"工作列表|当前记录已被诊室:二诊室呼叫!"});
         QCOMPARE(st.db().scalar(QStringLiteral("SELECT COUNT(*) FROM patient")).value().toInt(), 0);
     }
 
@@ -344,7 +336,7 @@ private Q_SLOTS:
         QueueWindow *w = st.open();
         w->selectEntry(e);
         w->callChosen();
-        QCOMPARE(st.prompt.shown, QStringList{"此功能已被管理员禁用!"});
+        QCOMPARE(st.prompt.told, QStringList{"工作列表|此功能已被管理员禁用!"});
         QCOMPARE(st.entryField(e, QStringLiteral("hjstate")).toInt(), 0);
     }
 
@@ -371,16 +363,16 @@ private Q_SLOTS:
         Station st;
         QueueWindow *w = st.open();
         w->setRoomStatus(true);
-        QCOMPARE(st.prompt.shown, QStringList{"更改装态为: 忙碌 成功!"});
+        QCOMPARE(st.prompt.told, QStringList{"工作列表|更改装态为: 忙碌 成功!"});
         QCOMPARE(QueueStore(st.db()).roomStatus(st.roomA).value(), QStringLiteral("忙碌"));
         QVERIFY(w->findChild<QToolButton *>(QStringLiteral("置\"忙\""))->isChecked());
         QVERIFY(!w->findChild<QToolButton *>(QStringLiteral("置\"闲\""))->isChecked());
-        st.prompt.shown.clear();
+        st.prompt.clear();
         st.answers << QStringLiteral("请家属到一诊室");
         w->voiceMessage();
         QCOMPARE(st.asked, QStringList{"自定义语音呼叫(不显示在屏幕)|请输入要要发布的语音信息"});
         QCOMPARE(st.voices, QStringList{"请家属到一诊室"});
-        QCOMPARE(st.prompt.shown, QStringList{"语音信息发送成功"});
+        QCOMPARE(st.prompt.told, QStringList{"工作列表|语音信息发送成功"});
     }
 
     void autoRefreshPeriod()
@@ -390,7 +382,7 @@ private Q_SLOTS:
         st.answers << QStringLiteral("abc");
         w->askAutoRefreshPeriod();
         QCOMPARE(st.asked, QStringList{"自动刷新配置|请输入自动刷新时间(秒)"});
-        QCOMPARE(st.prompt.shown.size(), 1);
+        QCOMPARE(st.prompt.told.size(), 1);
         QCOMPARE(
             st.params.readIntegerOr(QStringLiteral("/config/叫号系统"), QStringLiteral("i_QueueAutoRefshTimer"), 10),
             10);
@@ -433,7 +425,7 @@ private Q_SLOTS:
         st.user.set(Right::SysSetup, false);
         QueueWindow *w = st.open();
         w->findChild<QPushButton *>(QStringLiteral("队列设置"))->click();
-        QCOMPARE(st.prompt.shown, QStringList{"权限管理|    您没有权限来执行此操作！"});
+        QCOMPARE(st.prompt.told, QStringList{"权限管理|    您没有权限来执行此操作！"});
         QCOMPARE(st.dialogsShown, 0);
     }
 
@@ -506,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(st.allowedIds(), QString());
         w->refreshAll();
         QCOMPARE(numbers(w->list(QueueList::Normal)), (QStringList{"A1", "H1", "G1"}));
-        QVERIFY2(st.prompt.shown.isEmpty(), qPrintable(st.prompt.shown.join(QLatin1Char('\n'))));
+        QVERIFY2(st.prompt.told.isEmpty(), qPrintable(st.prompt.told.join(QLatin1Char('\n'))));
     }
 
     void remarkDialogKeepsTheStockPhrases()
@@ -536,7 +528,7 @@ private Q_SLOTS:
         QCOMPARE(rows(), 0);
         st.answers << QStringLiteral("第一");
         d->savePhrase();
-        QCOMPARE(st.prompt.shown, QStringList{"工作队列-备注|排序序号必须是整数"});
+        QCOMPARE(st.prompt.told, QStringList{"工作队列-备注|排序序号必须是整数"});
         QCOMPARE(rows(), 0);
         st.answers << QStringLiteral("10");
         d->savePhrase();
@@ -545,10 +537,10 @@ private Q_SLOTS:
         d->savePhrase();
         QCOMPARE(phrases(), (QStringList{"请憋尿", "请空腹"}));
         QCOMPARE(d->phraseBox()->currentText(), QStringLiteral("请憋尿"));
-        st.prompt.shown.clear();
+        st.prompt.clear();
         d->phraseBox()->setEditText(QStringLiteral("   "));
         d->savePhrase();
-        QCOMPARE(st.prompt.shown, QStringList{"工作队列-备注|备注内容为空，不能保存"});
+        QCOMPARE(st.prompt.told, QStringList{"工作队列-备注|备注内容为空，不能保存"});
         QCOMPARE(rows(), 2);
 
         d->phraseBox()->setEditText(QStringLiteral("请空腹"));
@@ -557,12 +549,12 @@ private Q_SLOTS:
         QCOMPARE(d->phraseBox()->currentText(), QString());
 
         // The phrases are the department's: changing them needs the right.
-        st.prompt.shown.clear();
+        st.prompt.clear();
         st.user.set(Right::SysSetup, false);
         d->phraseBox()->setEditText(QStringLiteral("请憋尿"));
         d->deletePhrase();
         d->savePhrase();
-        QCOMPARE(st.prompt.shown,
+        QCOMPARE(st.prompt.told,
                  (QStringList{"权限管理|    您没有权限来执行此操作！", "权限管理|    您没有权限来执行此操作！"}));
         QCOMPARE(rows(), 1);
 
@@ -607,7 +599,7 @@ private Q_SLOTS:
             return t->result() == QDialog::Accepted;
         };
         w->transferSelected();
-        QCOMPARE(st.prompt.shown, (QStringList{"转诊|请和选择优先级", "转诊成功!"}));
+        QCOMPARE(st.prompt.told, (QStringList{"转诊|请和选择优先级", "转诊|转诊成功!"}));
         QCOMPARE(st.entryField(e, QStringLiteral("dlid")).toInt(), heart);
         QCOMPARE(st.entryField(e, QStringLiteral("yxid")).toInt(), st.emergency);
         QCOMPARE(st.entryField(e, QStringLiteral("zhuanzhenstate")).toInt(), 1);
@@ -638,7 +630,7 @@ private Q_SLOTS:
             return t->result() == QDialog::Accepted;
         };
         w->transferSelected();
-        QCOMPARE(st.prompt.shown, QStringList{"转诊|该队列已不存在，请重新选择"});
+        QCOMPARE(st.prompt.told, QStringList{"转诊|该队列已不存在，请重新选择"});
         QCOMPARE(queuesAfter, QStringList{"腹部"}); // the lists were filled again
         QCOMPARE(st.entryField(e, QStringLiteral("dlid")).toInt(), st.queue);
         QCOMPARE(st.entryField(e, QStringLiteral("zhuanzhenstate")).toInt(), 0);

@@ -14,7 +14,7 @@
 #include "search/ui/ExamPartModule.h"
 #include "search/ui/ExamPartWindow.h"
 #include "shell/MainWindow.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -32,28 +32,12 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace F = usws::CaseFormFields;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    bool answer = true;
-    QStringList shown;
-    // Runs while the question is on the screen.
-    std::function<void()> whileAsking;
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        if (whileAsking)
-            whileAsking();
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct QuietCasePrompts final : CasePrompts
 {

@@ -5,8 +5,8 @@
 #include "shell/NewPatientPage.h"
 #include "shell/ReportTitles.h"
 #include "shell/RightPanel.h"
-#include "shell/UserPrompt.h"
 #include "shell/WorkstationModule.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,21 +23,9 @@
 #include <QtTest>
 
 using namespace usws;
+using testing::RecordingPrompt;
 
 namespace {
-
-struct FakePrompt final : UserPrompt
-{
-    bool answer = false;
-    QStringList shown;
-    bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
-    {
-        shown << caption + QLatin1Char('|') + text + (defaultYes ? QStringLiteral("|yes") : QStringLiteral("|no"));
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct RecordingModule final : WorkstationModule
 {
@@ -99,7 +87,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     ConfigStore m_params;
     WorkstationContext m_context;
-    FakePrompt m_prompt;
+    RecordingPrompt m_prompt;
 
     void loadStation(const QByteArray &config)
     {
@@ -117,7 +105,8 @@ void TstMainWindow::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     AppLog::instance().setFolder(m_dir->filePath(QStringLiteral("cslog")));
-    m_prompt = FakePrompt();
+    m_prompt = RecordingPrompt();
+    m_prompt.answer = false;
 }
 
 void TstMainWindow::brandingFallbacks()
@@ -249,7 +238,8 @@ void TstMainWindow::exitCommandAsksAndOnlyYesEnds()
 
     m_prompt.answer = false;
     w.exitAction()->trigger();
-    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("退出|真的要退出吗?|no")});
+    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("退出|真的要退出吗?")});
+    QVERIFY(!m_prompt.messages.first().defaultYes); // "否" is the default button
     QCOMPARE(calls, (QStringList{QStringLiteral("create"), QStringLiteral("show")}));
     QVERIFY(w.isVisible());
     QCOMPARE(finished.count(), 0);

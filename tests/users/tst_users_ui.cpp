@@ -7,7 +7,7 @@
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
 #include "core/IniFile.h"
-#include "shell/UserPrompt.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/UserRepository.h"
 #include "users/ui/LoginPrompts.h"
 #include "users/ui/LoginRunner.h"
@@ -319,17 +319,7 @@ private Q_SLOTS:
     // a question takes "否" as its default.
     void refusalsGoThroughTheProcessPrompt()
     {
-        struct Recording final : UserPrompt
-        {
-            QStringList shown;
-            bool askYesNo(const QString &caption, const QString &text, bool defaultYes) override
-            {
-                shown << caption + QLatin1Char('|') + text;
-                return defaultYes;
-            }
-            void inform(const QString &caption, const QString &text) override { shown << caption + '|' + text; }
-            void warn(const QString &caption, const QString &text) override { shown << caption + '|' + text; }
-        } recording;
+        testing::RecordingPrompt recording{testing::RecordingPrompt::TakeDefaults};
         ShellLoginPrompts shellPrompts(recording);
         LoginPrompts::setStandard(&shellPrompts);
         LoggedInUser user;

@@ -21,8 +21,8 @@
 #include "cases/Migrations.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
 #include "shell/WorkstationContext.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,22 +37,10 @@
 #include <QTextCursor>
 
 using namespace usws;
+using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace {
-
-struct RecordingPrompt final : UserPrompt
-{
-    bool answer = true;
-    QStringList shown;
-    bool askYesNo(const QString &caption, const QString &text, bool) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    void inform(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-    void warn(const QString &caption, const QString &text) override { shown << caption + QLatin1Char('|') + text; }
-};
 
 struct Station
 {

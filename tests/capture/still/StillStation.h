@@ -15,8 +15,8 @@
 #include "cases/ui/CasesModule.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -36,14 +36,6 @@ namespace usws::testing {
 using usws::test::Engine;
 using usws::test::FreshDatabase;
 using usws::test::writeLinkFile;
-
-struct RecordingPrompt final : UserPrompt
-{
-    QStringList warnings;
-    bool askYesNo(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    void inform(const QString &, const QString &text) override { warnings << text; }
-    void warn(const QString &, const QString &text) override { warnings << text; }
-};
 
 struct QuietPrompts final : CasePrompts
 {
@@ -70,8 +62,16 @@ struct StillStation
     };
 
     explicit StillStation(int capCount = 40, const QString &extraConfig = {}, bool withDevice = true)
-        : StillStation(Options{capCount, extraConfig, withDevice})
+        : StillStation(optionsFor(capCount, extraConfig, withDevice))
     {}
+    static Options optionsFor(int capCount, const QString &extraConfig, bool withDevice)
+    {
+        Options o;
+        o.capCount = capCount;
+        o.extraConfig = extraConfig;
+        o.withDevice = withDevice;
+        return o;
+    }
     explicit StillStation(Options o)
         : options(std::move(o))
         , database(Engine::SQLite, dir.path())
@@ -177,9 +177,11 @@ struct StillStation
     bool captureAndWait()
     {
         const int before = strip()->count();
-        const int warned = int(prompt.warnings.size());
+        const int warned = int(prompt.texts(RecordingPrompt::Told).size());
         captureCommand()->trigger();
-        return QTest::qWaitFor([&] { return strip()->count() > before || prompt.warnings.size() > warned; }, 5000) &&
+        return QTest::qWaitFor(
+                   [&] { return strip()->count() > before || prompt.texts(RecordingPrompt::Told).size() > warned; },
+                   5000) &&
                strip()->count() > before;
     }
 
@@ -188,7 +190,7 @@ struct StillStation
     FreshDatabase database;
     ConfigStore params;
     WorkstationContext context;
-    RecordingPrompt prompt;
+    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
     std::unique_ptr<StationDatabase> dm;
     LoggedInUser user;
     GstCaptureBackend backend;

@@ -59,14 +59,14 @@ private Q_SLOTS:
         QVERIFY(st.showAndWaitForFirstCase());
         st.shell->setCaseSaved(true);
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
+            QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('\n'))));
         QCOMPARE(st.strip()->count(), 3);
         const QStringList files = stillsInFolder(st.caseFolder());
         QCOMPARE(files.size(), 3);
         QCOMPARE(st.shell->imageCountPane()->text(), QStringLiteral("共 3幅"));
         QCOMPARE(st.shell->rightPanel()->imageCount()->text(), QStringLiteral("3"));
         QVERIFY(!st.context.caseSaved);
-        QVERIFY(st.prompt.warnings.isEmpty());
+        QVERIFY(st.prompt.texts(RecordingPrompt::Told).isEmpty());
         // Cropped as configured.
         QCOMPARE(QImage(files.first(), "JPEG").size(), QSize(80, 60));
         // The strip sits on the tab "已采图像".
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(st.showAndWaitForFirstCase());
         const QImage demo(st.dir.filePath(QStringLiteral("demptemp.bmp")), "BMP");
         QCOMPARE(demo.size(), QSize(768, 576));
-        QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(st.captureAndWait(), qPrintable(st.prompt.texts(RecordingPrompt::Told).join(QLatin1Char('\n'))));
         const QStringList files = stillsInFolder(st.caseFolder());
         QCOMPARE(files.size(), 1);
         const QImage still(files.first(), "JPEG");
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(st.strip()->count(), 0);
         QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
         QVERIFY(st.context.caseSaved);
-        QVERIFY(st.prompt.warnings.isEmpty());
+        QVERIFY(st.prompt.texts(RecordingPrompt::Told).isEmpty());
     }
 
     void firstStillGoesToPrintBoxOne()
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(st.showAndWaitForFirstCase());
         QVERIFY(st.captureAndWait());
         QVERIFY(!st.captureAndWait());
-        QCOMPARE(st.prompt.warnings, QStringList{QStringLiteral("采集缓冲区已满!")});
+        QCOMPARE(st.prompt.texts(RecordingPrompt::Told), QStringList{QStringLiteral("采集缓冲区已满!")});
         QCOMPARE(stillsInFolder(st.caseFolder()).size(), 1);
     }
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
                     .ok());
         st.shell->setCaseSaved(true);
         QVERIFY(!st.captureAndWait());
-        QCOMPARE(st.prompt.warnings,
+        QCOMPARE(st.prompt.texts(RecordingPrompt::Told),
                  QStringList{QStringLiteral("当前病人已被其它用户打开，当前编辑内容不允许被保存!")});
         QVERIFY(stillsInFolder(st.caseFolder()).isEmpty());
         // Nothing was stored, so the case is not marked as changed.
@@ -227,7 +227,7 @@ private Q_SLOTS:
         Station st;
         QVERIFY(st.startVideo());
         st.captureCommand()->trigger();
-        QCOMPARE(st.prompt.warnings, QStringList{QStringLiteral("没有当前病例，不能采集图像!")});
+        QCOMPARE(st.prompt.texts(RecordingPrompt::Told), QStringList{QStringLiteral("没有当前病例，不能采集图像!")});
         QCOMPARE(st.strip()->count(), 0);
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QTest::qWait(400);
         QCOMPARE(st.strip()->count(), 1);
         QCOMPARE(stillsInFolder(st.caseFolder()).size(), 1);
-        QVERIFY(st.prompt.warnings.isEmpty());
+        QVERIFY(st.prompt.texts(RecordingPrompt::Told).isEmpty());
     }
 };
 

@@ -2,8 +2,8 @@
 #include "core/ConfigStore.h"
 #include "peers/AnnouncePeer.h"
 #include "queue/announce/ui/AnnouncementsModule.h"
-#include "shell/UserPrompt.h"
 #include "shell/support/FakeShell.h"
+#include "shell/support/RecordingPrompt.h"
 
 #include <QAction>
 #include <QFile>
@@ -13,18 +13,6 @@
 
 using namespace usws;
 using namespace usws::testing;
-
-namespace {
-
-struct SilentPrompt final : UserPrompt
-{
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &, bool d) override { return d; }
-    void inform(const QString &, const QString &t) override { shown << t; }
-    void warn(const QString &, const QString &t) override { shown << t; }
-};
-
-} // namespace
 
 // The announcements' part of the main window, on real sockets to the
 // stand-in door screen.
@@ -52,7 +40,7 @@ private Q_SLOTS:
         WorkstationContext context;
         context.params = &params;
         context.settings.readAll(params);
-        SilentPrompt prompt;
+        RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
         FakeShell shell(context, prompt);
         auto owned = std::make_unique<AnnouncementsModule>();
         AnnouncementsModule *module = owned.get();
@@ -81,7 +69,7 @@ private Q_SLOTS:
         item->trigger();
         QTest::qWait(300);
         QCOMPARE(peer.messages(QStringLiteral("screen")).size(), 1);
-        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(prompt.told.isEmpty());
         module->onExit(shell);
     }
 };
