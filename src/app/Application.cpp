@@ -216,28 +216,6 @@ ReportTextPort reportTextPort(ReportEditorsModule &editors)
     return port;
 }
 
-// Call arrival and the case form: the open case is settled before an entry
-// is taken in, and the arrived case is opened the way today's list opens it.
-QueueCaseSeam queueCaseSeam(CaseFormModule &form, CasesModule &cases, ReportPrintModule &print)
-{
-    QueueCaseSeam seam;
-    seam.saveOpenCase = [&form]() -> Status {
-        return form.settleOpenCase() ? Status() : Status::failure(QStringLiteral("the open case was not saved"));
-    };
-    seam.openArrivedCase = [&form, &cases](const ArrivalOutcome &out, ArrivalAction action) {
-        if (CaseSession *session = cases.session())
-            session->refreshRoomCases();
-        if (action != ArrivalAction::CaptureOnly)
-            form.openCaseById(out.caseId);
-        form.refreshTodayList();
-    };
-    seam.reportPageShowing = [&print] { return print.preview() && print.preview()->isVisible(); };
-    seam.reportingDoctor = [&form] {
-        return form.page() ? form.page()->value(CaseFormFields::ReportingDoctor) : QString();
-    };
-    return seam;
-}
-
 // The modules of every subsystem, in the order the main window creates them.
 void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser &loggedIn, GlobalHotkeys &hotkeys,
                 IpcHost &ipc)
@@ -349,6 +327,28 @@ void addModules(MainWindow &mainWindow, StationDatabase &dm, const LoggedInUser 
 }
 
 } // namespace
+
+// Call arrival and the case form: the open case is settled before an entry
+// is taken in, and the arrived case is opened the way today's list opens it.
+QueueCaseSeam queueCaseSeam(CaseFormModule &form, CasesModule &cases, ReportPrintModule &print)
+{
+    QueueCaseSeam seam;
+    seam.saveOpenCase = [&form]() -> Status {
+        return form.settleOpenCase() ? Status() : Status::failure(QStringLiteral("the open case was not saved"));
+    };
+    seam.openArrivedCase = [&form, &cases](const ArrivalOutcome &out, ArrivalAction action) {
+        if (CaseSession *session = cases.session())
+            session->refreshRoomCases();
+        if (action != ArrivalAction::CaptureOnly)
+            form.openCaseById(out.caseId);
+        form.refreshTodayList();
+    };
+    seam.reportPageShowing = [&print] { return print.preview() && print.preview()->isVisible(); };
+    seam.reportingDoctor = [&form] {
+        return form.page() ? form.page()->value(CaseFormFields::ReportingDoctor) : QString();
+    };
+    return seam;
+}
 
 int runWorkstation(int argc, char *argv[])
 {
