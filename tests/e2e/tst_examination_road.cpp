@@ -28,9 +28,9 @@
 #include "cases/LinkFile.h"
 #include "cases/NewCaseService.h"
 #include "cases/StationDatabase.h"
-#include "search/ui/CaseSearchWindow.h"
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
+#include "search/ui/CaseSearchWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
