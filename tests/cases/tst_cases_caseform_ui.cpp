@@ -31,7 +31,6 @@
 
 using namespace usws;
 using testing::CaseStation;
-using testing::RecordingPrompt;
 using namespace usws::test;
 
 namespace F = usws::CaseFormFields;
