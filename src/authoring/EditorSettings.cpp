@@ -25,9 +25,9 @@ const NamedColour namedColours[] = {
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0}, {"clMedGray", 0xA4A0A0},
 };
 
-QString section(const char *name)
+Status writeText(ConfigStore &params, SettingRef key, const QString &text)
 {
-    return QString::fromLatin1(name);
+    return params.writeString(key.sectionName(), key.keyName(), text);
 }
 
 } // namespace
@@ -89,20 +89,18 @@ void applyStyleText(QFont &font, const QString &text)
 
 EditorFont readEditorFont(ConfigStore &params)
 {
-    const QString s = section(FontSection);
     EditorFont result;
-    result.font.setFamilies({params.readString(s, QStringLiteral("name"), QStringLiteral("宋体"))});
-    const int size = params.readIntegerOr(s, QStringLiteral("Size"), 14);
+    result.font.setFamilies({storedString(params, FontName)});
+    const int size = storedInt(params, FontSize);
     result.font.setPointSize(size > 0 ? size : 14);
-    applyStyleText(result.font, params.readString(s, QStringLiteral("style"), QStringLiteral("[]")));
-    result.colour = parseColourText(params.readString(s, QStringLiteral("color"), QStringLiteral("clWindowText")));
+    applyStyleText(result.font, storedString(params, FontStyle));
+    result.colour = parseColourText(storedString(params, FontColour));
     return result;
 }
 
 Status writeEditorFont(ConfigStore &params, const QTextCharFormat &selection, const QFont &fallback,
                        const QColor &paletteText)
 {
-    const QString s = section(FontSection);
     const QStringList families = selection.property(QTextFormat::FontFamilies).toStringList();
     const QString family = families.isEmpty() ? fallback.family() : families.first();
     const qreal points = selection.fontPointSize() > 0 ? selection.fontPointSize() : fallback.pointSizeF();
@@ -117,15 +115,15 @@ Status writeEditorFont(ConfigStore &params, const QTextCharFormat &selection, co
         selection.hasProperty(QTextFormat::FontStrikeOut) ? selection.fontStrikeOut() : fallback.strikeOut();
     const QColor colour =
         selection.hasProperty(QTextFormat::ForegroundBrush) ? selection.foreground().color() : paletteText;
-    Status status = params.writeString(s, QStringLiteral("name"), family);
+    Status status = writeText(params, FontName, family);
     if (status)
-        status = params.writeString(s, QStringLiteral("style"), styleText(bold, italic, underline, strike));
+        status = writeText(params, FontStyle, styleText(bold, italic, underline, strike));
+    if (status)
+        status = writeText(params, FontColour,
+                           colour.rgb() == paletteText.rgb() ? QStringLiteral("clWindowText") : colourText(colour));
     if (status)
         status =
-            params.writeString(s, QStringLiteral("color"),
-                               colour.rgb() == paletteText.rgb() ? QStringLiteral("clWindowText") : colourText(colour));
-    if (status)
-        status = params.writeInteger(s, QStringLiteral("Size"), qMax(1, qRound(points > 0 ? points : 14)));
+            params.writeInteger(FontSize.sectionName(), FontSize.keyName(), qMax(1, qRound(points > 0 ? points : 14)));
     if (!status)
         return status;
     return params.save();
@@ -133,25 +131,21 @@ Status writeEditorFont(ConfigStore &params, const QTextCharFormat &selection, co
 
 EditorColours readEditorColours(ConfigStore &params)
 {
-    const QString s = section(ColourSection);
     EditorColours result;
-    result.findings =
-        parseColourText(params.readString(s, QString::fromLatin1(FindingsColourKey), QStringLiteral("clWindow")));
-    result.conclusion =
-        parseColourText(params.readString(s, QString::fromLatin1(ConclusionColourKey), QStringLiteral("clWindow")));
+    result.findings = parseColourText(storedString(params, FindingsColour));
+    result.conclusion = parseColourText(storedString(params, ConclusionColour));
     return result;
 }
 
 Status writeEditorColours(ConfigStore &params, const QColor &findings, const QColor &conclusion,
                           const QColor &paletteBase)
 {
-    const QString s = section(ColourSection);
     auto text = [&](const QColor &c) {
         return c.rgb() == paletteBase.rgb() ? QStringLiteral("clWindow") : colourText(c);
     };
-    Status status = params.writeString(s, QString::fromLatin1(FindingsColourKey), text(findings));
+    Status status = writeText(params, FindingsColour, text(findings));
     if (status)
-        status = params.writeString(s, QString::fromLatin1(ConclusionColourKey), text(conclusion));
+        status = writeText(params, ConclusionColour, text(conclusion));
     if (!status)
         return status;
     return params.save();

@@ -22,10 +22,12 @@ class ConfigStore;
 // palette, or "$" with eight hexadecimal digits 00BBGGRR.
 namespace EditorSettings {
 
-inline constexpr const char *FontSection = "/config/Font";
-inline constexpr const char *ColourSection = "/config/Richedit";
-inline constexpr const char *FindingsColourKey = "sj_color";
-inline constexpr const char *ConclusionColourKey = "ts_color";
+inline constexpr SettingRef FontName{u"/config/Font", u"name"};
+inline constexpr SettingRef FontSize{u"/config/Font", u"Size"};
+inline constexpr SettingRef FontStyle{u"/config/Font", u"style"};
+inline constexpr SettingRef FontColour{u"/config/Font", u"color"};
+inline constexpr SettingRef FindingsColour{u"/config/Richedit", u"sj_color"};
+inline constexpr SettingRef ConclusionColour{u"/config/Richedit", u"ts_color"};
 // Width of both rich editors on the report page.
 inline constexpr SettingRef RichWidthSetting{u"/config/报告编辑器", u"RichWidth"};
 

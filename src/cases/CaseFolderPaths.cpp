@@ -77,16 +77,18 @@ StorageRoots StorageRoots::from(const ServerImageRoot &image, const ServerImageR
     StorageRoots r;
     r.serverImageRoot = image.imagePath;
     r.serverRecordRoot = record.imagePath;
-    const QString imageMount = params.readString(mountSection(), imageEntry(), {});
-    const QString recordMount = params.readString(mountSection(), recordEntry(), {});
+    const QString imageMount = storedString(params, ImageMount);
+    const QString recordMount = storedString(params, RecordMount);
     r.localImageRoot = localDirectory(image.localImagePath, imageMount);
     r.localRecordRoot = localDirectory(record.localImagePath, recordMount);
     if (r.localImageRoot.isEmpty() && !image.localImagePath.trimmed().isEmpty())
-        appLog(QStringLiteral("获取图像路径"), QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
-                                                   .arg(imageEntry(), image.localImagePath, mountSection()));
+        appLog(QStringLiteral("获取图像路径"),
+               QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
+                   .arg(ImageMount.keyName(), image.localImagePath, ImageMount.sectionName()));
     if (r.localRecordRoot.isEmpty() && !record.localImagePath.trimmed().isEmpty())
-        appLog(QStringLiteral("获取图像路径"), QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
-                                                   .arg(recordEntry(), record.localImagePath, mountSection()));
+        appLog(QStringLiteral("获取图像路径"),
+               QStringLiteral("%1 \"%2\" is not a directory of this station; set %3 %1")
+                   .arg(RecordMount.keyName(), record.localImagePath, RecordMount.sectionName()));
     appLog(QStringLiteral("获取图像路径"), QStringLiteral("本地路径:") + r.localImageRoot + kCrLf +
                                                QStringLiteral("服务器路径:") + r.serverImageRoot + kCrLf +
                                                QStringLiteral("录像服务器路径:") + r.serverRecordRoot + kCrLf +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsCatalogue.h"
 #include "core/Result.h"
 
 #include <QDateTime>
@@ -44,9 +45,15 @@ struct StorageRoots
     QString localRecordRoot;
     QString serverRecordRoot;
 
+    // The names of the two rows of ServerImagePath.
     static QString imageEntry() { return QStringLiteral("CSServer1"); }
     static QString recordEntry() { return QStringLiteral("RecordServer1"); }
-    static QString mountSection() { return QStringLiteral("/config/LocalMount"); }
+    // Where this station mounts a root whose stored path belongs to another
+    // system (a Windows drive or share), under the row's name; and where it
+    // mounts the server's image root that the case search downloads from.
+    static constexpr SettingRef ImageMount{u"/config/LocalMount", u"CSServer1"};
+    static constexpr SettingRef RecordMount{u"/config/LocalMount", u"RecordServer1"};
+    static constexpr SettingRef ServerImageMount{u"/config/LocalMount", u"ServerImageRoot"};
 
     // The local directory for a root row and the station's override. Empty
     // when neither names a directory of this system (a Windows drive or share

@@ -265,7 +265,49 @@ const QList<SettingDef> &startupSettingsCatalogue()
         {u"/config/sdk3000"_s, u"OsdD_StrikeOut"_s, SettingType::Bool, u"false"_s, u"capture"_s},
         {u"/config/sdk3000"_s, u"OsdD_BkColor"_s, SettingType::String, u"clWhite"_s, u"capture"_s},
         {u"/config/sdk3000"_s, u"OsdD_FaceName"_s, SettingType::String, u"宋体"_s, u"capture"_s},
-        {u"/config/pacs"_s, u"web-address"_s, SettingType::String, u""_s, u"search"_s}};
+        {u"/config/pacs"_s, u"web-address"_s, SettingType::String, u""_s, u"search"_s},
+        // The queue window's options and place, read when it is shown.
+        {u"/config/叫号系统"_s, u"B_HuJiao_DuiLieNotLimit"_s, SettingType::Bool, u"false"_s, u"queue"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/叫号系统"_s, u"check_showHint"_s, SettingType::Bool, u"false"_s, u"queue"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/叫号系统"_s, u"Check_SnapScreenLeft"_s, SettingType::Bool, u"false"_s, u"queue"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/叫号系统"_s, u"允许的队列id"_s, SettingType::String, u""_s, u"queue"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/叫号系统"_s, u"预约检索条件"_s, SettingType::Int, u"0"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"left"_s, SettingType::Int, u"0"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"top"_s, SettingType::Int, u"20"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"width"_s, SettingType::Int, u"1024"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"height"_s, SettingType::Int, u"800"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"uMspliter"_s, SettingType::Int, u"250"_s, u"queue"_s, SettingEffect::NoRunningCopy},
+        {u"/config/QueueFrom"_s, u"tmpLastDuiLie"_s, SettingType::String, u"不限"_s, u"queue"_s,
+         SettingEffect::NoRunningCopy},
+        // The template send window.
+        {u"/config/modform"_s, u"ontop"_s, SettingType::Bool, u"true"_s, u"authoring"_s, SettingEffect::NoRunningCopy},
+        {u"/config/modform"_s, u"modformwidth"_s, SettingType::Int, u"769"_s, u"authoring"_s,
+         SettingEffect::NoRunningCopy},
+        // The forced font of printed reports ("强制使用字符集").
+        {u"/config/Print"_s, u"font_used"_s, SettingType::Bool, u"true"_s, u"output"_s, SettingEffect::NoRunningCopy},
+        {u"/config/Print"_s, u"font_fontChange"_s, SettingType::Bool, u"true"_s, u"output"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/Print"_s, u"font_fontname"_s, SettingType::String, u"宋体"_s, u"output"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/Print"_s, u"font_charset"_s, SettingType::String, u"DEFAULT_CHARSET"_s, u"output"_s,
+         SettingEffect::NoRunningCopy},
+        // Where this station mounts the storage roots that are stored as
+        // paths of another system; empty: the stored path is used.
+        {u"/config/LocalMount"_s, u"CSServer1"_s, SettingType::String, u""_s, u"cases"_s, SettingEffect::NextLogin},
+        {u"/config/LocalMount"_s, u"RecordServer1"_s, SettingType::String, u""_s, u"cases"_s, SettingEffect::NextLogin},
+        {u"/config/LocalMount"_s, u"ServerImageRoot"_s, SettingType::String, u""_s, u"search"_s,
+         SettingEffect::NoRunningCopy},
+        // The class, method and route the exam-part window starts with.
+        {u"/config/默认"_s, u"检查类别"_s, SettingType::String, u"彩色超声"_s, u"search"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/默认"_s, u"检查方法"_s, SettingType::String, u"彩色多谱勒"_s, u"search"_s,
+         SettingEffect::NoRunningCopy},
+        {u"/config/默认"_s, u"检查途径"_s, SettingType::String, u"经体表"_s, u"search"_s,
+         SettingEffect::NoRunningCopy}};
     return table;
 }
 

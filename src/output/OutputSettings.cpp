@@ -5,25 +5,21 @@
 
 namespace usws {
 
-const QString OutputSettings::PrintSection = QStringLiteral("/config/Print");
-const QString OutputSettings::ReportFontSection = QStringLiteral("/config/招告编辑器");
-const QString OutputSettings::ReportFontSizeKey = QStringLiteral("ReportFontSize");
-const QString OutputSettings::CutSection = QStringLiteral("/config/PrtImageCut");
-const QString OutputSettings::AutoCutKey = QStringLiteral("Autocut");
+using namespace outputkeys;
 
 OutputSettings OutputSettings::read(ConfigStore &store)
 {
     OutputSettings s;
-    s.defaultFormat = store.readString(PrintSection, QStringLiteral("DefaultRptFmt"), s.defaultFormat);
-    s.showPrintDialog = store.readBool(PrintSection, QStringLiteral("showprintdialog"), false);
-    s.wordPrint = store.readBool(PrintSection, QStringLiteral("WordPrint"), false);
-    s.fontUsed = store.readBool(PrintSection, QStringLiteral("font_used"), true);
-    s.fontName = store.readString(PrintSection, QStringLiteral("font_fontname"), s.fontName);
-    s.fontCharset = store.readString(PrintSection, QStringLiteral("font_charset"), s.fontCharset);
+    s.defaultFormat = storedString(store, DefaultFormat);
+    s.showPrintDialog = storedBool(store, ShowPrintDialog);
+    s.wordPrint = storedBool(store, keys::WordPrint);
+    s.fontUsed = storedBool(store, FontUsed);
+    s.fontName = storedString(store, FontName);
+    s.fontCharset = storedString(store, FontCharset);
     s.useOutDir = storedBool(store, keys::UseOutImgDir);
-    s.autoCut = store.readBool(CutSection, AutoCutKey, false);
+    s.autoCut = storedBool(store, AutoCut);
     s.createNewCaseAfterPrint = storedBool(store, keys::NewCaseAfterPrint);
-    s.reportFontSize = store.readIntegerOr(ReportFontSection, ReportFontSizeKey, 12);
+    s.reportFontSize = storedInt(store, ReportFontSize);
     s.hospitalName = storedString(store, keys::HospitalName);
     s.logoFile = storedString(store, keys::HospitalLogo);
     s.useExField0 = storedBool(store, keys::UseExFieldBit0);
@@ -34,25 +30,25 @@ OutputSettings OutputSettings::read(ConfigStore &store)
     return s;
 }
 
-Status OutputSettings::storePrintFlag(ConfigStore &store, const QString &key, bool value)
+Status OutputSettings::storeFlag(ConfigStore &store, SettingRef key, bool value)
 {
-    const Status written = store.writeBool(PrintSection, key, value);
+    const Status written = store.writeBool(key.sectionName(), key.keyName(), value);
     return written ? store.save() : written;
 }
 
 Status OutputSettings::storeDefaultFormat(ConfigStore &store, const QString &name)
 {
-    const Status written = store.writeString(PrintSection, QStringLiteral("DefaultRptFmt"), name);
+    const Status written = store.writeString(DefaultFormat.sectionName(), DefaultFormat.keyName(), name);
     return written ? store.save() : written;
 }
 
 Status OutputSettings::storeForcedFont(ConfigStore &store, bool used, bool followCharset, const QString &charset,
                                        const QString &fontName)
 {
-    for (const Status &s : {store.writeBool(PrintSection, QStringLiteral("font_used"), used),
-                            store.writeBool(PrintSection, QStringLiteral("font_fontChange"), followCharset),
-                            store.writeString(PrintSection, QStringLiteral("font_charset"), charset),
-                            store.writeString(PrintSection, QStringLiteral("font_fontname"), fontName)})
+    for (const Status &s : {store.writeBool(FontUsed.sectionName(), FontUsed.keyName(), used),
+                            store.writeBool(FontChange.sectionName(), FontChange.keyName(), followCharset),
+                            store.writeString(FontCharset.sectionName(), FontCharset.keyName(), charset),
+                            store.writeString(FontName.sectionName(), FontName.keyName(), fontName)})
         if (!s)
             return s;
     return store.save();

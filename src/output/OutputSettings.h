@@ -2,6 +2,7 @@
 
 #include "ReportContract.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/Result.h"
 
 #include <QString>
@@ -10,6 +11,21 @@
 namespace usws {
 
 class ConfigStore;
+
+// The keys of report output; each is in the settings catalogue with its
+// default ("WordPrint" is keys::WordPrint).
+namespace outputkeys {
+inline constexpr SettingRef DefaultFormat{u"/config/Print", u"DefaultRptFmt"};
+inline constexpr SettingRef ShowPrintDialog{u"/config/Print", u"showprintdialog"};
+inline constexpr SettingRef Wysiwyg{u"/config/Print", u"Wysiwyg"};
+inline constexpr SettingRef FontUsed{u"/config/Print", u"font_used"};
+inline constexpr SettingRef FontChange{u"/config/Print", u"font_fontChange"};
+inline constexpr SettingRef FontName{u"/config/Print", u"font_fontname"};
+inline constexpr SettingRef FontCharset{u"/config/Print", u"font_charset"};
+inline constexpr SettingRef AutoCut{u"/config/PrtImageCut", u"Autocut"};
+// The section name is spelt this way in every config.xml.
+inline constexpr SettingRef ReportFontSize{u"/config/招告编辑器", u"ReportFontSize"};
+} // namespace outputkeys
 
 // The settings of report output, read from config.xml when they are needed
 // (the format window and the preview change some of them while running).
@@ -36,9 +52,9 @@ struct OutputSettings
     bool feeCheckSystem = false;
 
     static OutputSettings read(ConfigStore &store);
-    // Stores one yes/no key of "/config/Print" ("WordPrint", "Wysiwyg",
-    // "showprintdialog", ...) and saves config.xml at once.
-    static Status storePrintFlag(ConfigStore &store, const QString &key, bool value);
+    // Stores one yes/no key ("WordPrint", "Wysiwyg", "showprintdialog",
+    // "Autocut", ...) and saves config.xml at once.
+    static Status storeFlag(ConfigStore &store, SettingRef key, bool value);
     static Status storeDefaultFormat(ConfigStore &store, const QString &name);
     // "强制使用字符集" of the format window: "font_used", "font_fontChange",
     // "font_charset", "font_fontname". The charset name is kept for other
@@ -49,13 +65,6 @@ struct OutputSettings
     static const QStringList &charsetNames();
     // The contract values for a case folder and the current report title.
     ContractValues contractValues(const QString &caseImageDir, const QString &reportTitle) const;
-
-    // Keys (section, key) as config.xml spells them.
-    static const QString PrintSection;
-    static const QString ReportFontSection;
-    static const QString ReportFontSizeKey;
-    static const QString CutSection;
-    static const QString AutoCutKey;
 };
 
 } // namespace usws

@@ -1,30 +1,24 @@
 #include "ExamCategoryLists.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/ConfigStore.h"
 
 namespace usws {
 
 namespace {
 
-const QString kDefaultSection = QStringLiteral("/config/默认");
-
-struct DefaultKey
-{
-    QString key;
-    QString fallback;
-};
-
-DefaultKey defaultKey(ExamCategoryLists::Kind kind)
+// Each list's default name; the catalogue holds the default of the default.
+SettingRef defaultKey(ExamCategoryLists::Kind kind)
 {
     switch (kind) {
-    case ExamCategoryLists::Kind::Class:
-        return {QStringLiteral("检查类别"), QStringLiteral("彩色超声")};
     case ExamCategoryLists::Kind::Method:
-        return {QStringLiteral("检查方法"), QStringLiteral("彩色多谱勒")};
+        return {u"/config/默认", u"检查方法"};
     case ExamCategoryLists::Kind::Route:
-        return {QStringLiteral("检查途径"), QStringLiteral("经体表")};
+        return {u"/config/默认", u"检查途径"};
+    case ExamCategoryLists::Kind::Class:
+        break;
     }
-    return {};
+    return {u"/config/默认", u"检查类别"};
 }
 
 } // namespace
@@ -96,13 +90,13 @@ Status ExamCategoryLists::remove(Kind kind, const QString &name)
 
 QString ExamCategoryLists::defaultName(ConfigStore &params, Kind kind)
 {
-    const DefaultKey k = defaultKey(kind);
-    return params.readString(kDefaultSection, k.key, k.fallback);
+    return storedString(params, defaultKey(kind));
 }
 
 Status ExamCategoryLists::setDefaultName(ConfigStore &params, Kind kind, const QString &name)
 {
-    const Status w = params.writeString(kDefaultSection, defaultKey(kind).key, name.trimmed());
+    const SettingRef key = defaultKey(kind);
+    const Status w = params.writeString(key.sectionName(), key.keyName(), name.trimmed());
     return w ? params.save() : w;
 }
 

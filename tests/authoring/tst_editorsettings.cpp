@@ -157,7 +157,7 @@ void tst_EditorSettings::writeFontFromSelection()
     }
     ConfigStore reread;
     QVERIFY(reread.loadFromFile(path).ok());
-    const QString s = QString::fromLatin1(EditorSettings::FontSection);
+    const QString s = QStringLiteral("/config/Font");
     QCOMPARE(reread.readString(s, QStringLiteral("name"), {}), QStringLiteral("楷体"));
     QCOMPARE(reread.readString(s, QStringLiteral("style"), {}), QStringLiteral("[fsBold,fsStrikeOut]"));
     QCOMPARE(reread.readString(s, QStringLiteral("color"), {}), QStringLiteral("clGreen"));
@@ -182,7 +182,7 @@ void tst_EditorSettings::editorColours()
     QVERIFY(EditorSettings::writeEditorColours(params, QColor(255, 251, 240), Qt::white, Qt::white).ok());
     ConfigStore reread;
     QVERIFY(reread.loadFromFile(path).ok());
-    const QString s = QString::fromLatin1(EditorSettings::ColourSection);
+    const QString s = QStringLiteral("/config/Richedit");
     QCOMPARE(reread.readString(s, QStringLiteral("sj_color"), {}), QStringLiteral("clCream"));
     QCOMPARE(reread.readString(s, QStringLiteral("ts_color"), {}), QStringLiteral("clWindow"));
     colours = EditorSettings::readEditorColours(reread);

@@ -123,6 +123,16 @@ void TstConfigSettings::storedSettingReadsCatalogueDefault_data()
     QTest::newRow("new case after print default")
         << u"/config/patient"_s << u"CreateNewPatientArterPrinted"_s << QByteArray() << QVariant(true);
     QTest::newRow("cut height default") << u"/config/ImageCut"_s << u"height"_s << QByteArray() << QVariant(0);
+    QTest::newRow("queue window height default")
+        << u"/config/QueueFrom"_s << u"height"_s << QByteArray() << QVariant(800);
+    QTest::newRow("last queue default") << u"/config/QueueFrom"_s << u"tmpLastDuiLie"_s << QByteArray()
+                                        << QVariant(u"不限"_s);
+    QTest::newRow("font follows charset default")
+        << u"/config/Print"_s << u"font_fontChange"_s << QByteArray() << QVariant(true);
+    QTest::newRow("forced font used stored off")
+        << u"/config/Print"_s << u"font_used"_s << QByteArray("false") << QVariant(false);
+    QTest::newRow("exam route default") << u"/config/默认"_s << u"检查途径"_s << QByteArray() << QVariant(u"经体表"_s);
+    QTest::newRow("send window on top default") << u"/config/modform"_s << u"ontop"_s << QByteArray() << QVariant(true);
 }
 
 void TstConfigSettings::storedSettingReadsCatalogueDefault()

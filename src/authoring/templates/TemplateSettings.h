@@ -2,7 +2,8 @@
 
 #include "config/SettingsCatalogue.h"
 
-// Settings of the template tree and its send window in config.xml.
+// Settings of the template tree and its send window in config.xml; their
+// defaults are in the settings catalogue.
 namespace usws::TemplateSettings {
 
 // Keep the editors' text in front of a sent template ("追加").
@@ -11,9 +12,7 @@ inline constexpr SettingRef AppendToLast{u"/config/modform", u"B_ModInsertAddToL
 inline constexpr SettingRef ShowSendWindow{u"/config/mod", u"B_ShowModTreeFrom"};
 // The send window stays on top.
 inline constexpr SettingRef SendWindowOnTop{u"/config/modform", u"ontop"};
-inline constexpr bool SendWindowOnTopDefault = true;
 // Width of the send window.
 inline constexpr SettingRef SendWindowWidth{u"/config/modform", u"modformwidth"};
-inline constexpr int SendWindowWidthDefault = 769;
 
 } // namespace usws::TemplateSettings

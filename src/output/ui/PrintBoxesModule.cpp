@@ -106,9 +106,9 @@ void PrintBoxesModule::buildMenu()
     m_autoCut = m_menu->addAction(QStringLiteral("拖入时自动裁剪"));
     m_autoCut->setCheckable(true);
     connect(m_autoCut, &QAction::toggled, this, [this](bool on) {
-        ConfigStore &params = *m_shell->context().params;
-        params.writeBool(OutputSettings::CutSection, OutputSettings::AutoCutKey, on);
-        params.save();
+        const Status s = OutputSettings::storeFlag(*m_shell->context().params, outputkeys::AutoCut, on);
+        if (!s)
+            appLog(QStringLiteral("PrintBoxes"), s.error());
     });
     QAction *directCut = m_menu->addAction(QStringLiteral("直接裁剪图像"));
     // Cropping belongs to the image windows, which are not part of this program yet.

@@ -55,17 +55,16 @@ ReportFormatWindow::ReportFormatWindow(const QString &formatFolder, ConfigStore 
     restore->setVisible(mayEditTemplates);
     connect(restore, &QPushButton::clicked, this, &ReportFormatWindow::restoreShipped);
 
-    auto flag = [&](const QString &caption, const QString &key, bool value) {
+    auto flag = [&](const QString &caption, SettingRef key, bool value) {
         auto *box = new QCheckBox(caption, this);
         box->setAccessibleName(caption);
         box->setChecked(value);
         connect(box, &QCheckBox::toggled, this, [this, box, key] { storeFlag(box, key); });
         right->addWidget(box);
     };
-    flag(QStringLiteral("启用 Word打印"), QStringLiteral("WordPrint"), settings.wordPrint);
-    flag(QStringLiteral("Wysiwyg(所见即所得)"), QStringLiteral("Wysiwyg"),
-         params.readBool(OutputSettings::PrintSection, QStringLiteral("Wysiwyg"), false));
-    flag(QStringLiteral("打印时显示打印对话框"), QStringLiteral("showprintdialog"), settings.showPrintDialog);
+    flag(QStringLiteral("启用 Word打印"), keys::WordPrint, settings.wordPrint);
+    flag(QStringLiteral("Wysiwyg(所见即所得)"), outputkeys::Wysiwyg, storedBool(params, outputkeys::Wysiwyg));
+    flag(QStringLiteral("打印时显示打印对话框"), outputkeys::ShowPrintDialog, settings.showPrintDialog);
 
     auto *group = new QGroupBox(QStringLiteral("强制使用字符集"), this);
     auto *grid = new QGridLayout(group);
@@ -79,7 +78,7 @@ ReportFormatWindow::ReportFormatWindow(const QString &formatFolder, ConfigStore 
     m_fontUsed = new QCheckBox(QStringLiteral("开启强制字符集功能"), group);
     m_fontUsed->setChecked(settings.fontUsed);
     m_fontChange = new QCheckBox(QStringLiteral("字体随字符集改变"), group);
-    m_fontChange->setChecked(params.readBool(OutputSettings::PrintSection, QStringLiteral("font_fontChange"), true));
+    m_fontChange->setChecked(storedBool(params, outputkeys::FontChange));
     auto *save = new QPushButton(QStringLiteral("保存"), group);
     save->setAccessibleName(QStringLiteral("保存"));
     connect(save, &QPushButton::clicked, this, &ReportFormatWindow::saveForcedFont);
@@ -168,9 +167,9 @@ void ReportFormatWindow::saveForcedFont()
         m_prompt.warn(QStringLiteral("强制使用字符集"), s.error());
 }
 
-void ReportFormatWindow::storeFlag(QCheckBox *box, const QString &key)
+void ReportFormatWindow::storeFlag(QCheckBox *box, SettingRef key)
 {
-    const Status s = OutputSettings::storePrintFlag(m_params, key, box->isChecked());
+    const Status s = OutputSettings::storeFlag(m_params, key, box->isChecked());
     if (!s)
         m_prompt.warn(windowTitle(), s.error());
 }

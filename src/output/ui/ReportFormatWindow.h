@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsCatalogue.h"
 #include "core/Result.h"
 
 #include <QDialog>
@@ -50,7 +51,7 @@ Q_SIGNALS:
 
 private:
     void fillList();
-    void storeFlag(QCheckBox *box, const QString &key);
+    void storeFlag(QCheckBox *box, SettingRef key);
 
     QString m_folder;
     ConfigStore &m_params;

@@ -250,7 +250,7 @@ ReportPreviewWindow *ReportPrintModule::openPreview()
     };
     window->onFontSizeSaved = [this](int size) {
         ConfigStore &params = *m_shell->context().params;
-        params.writeInteger(OutputSettings::ReportFontSection, OutputSettings::ReportFontSizeKey, size);
+        params.writeInteger(outputkeys::ReportFontSize.sectionName(), outputkeys::ReportFontSize.keyName(), size);
         params.save();
     };
     window->onError = [this](const QString &text) { warn(QStringLiteral("导出"), text); };

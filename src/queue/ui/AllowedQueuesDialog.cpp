@@ -109,8 +109,7 @@ bool AllowedQueuesDialog::load()
     }
     if (m_all->rowCount() > 0)
         m_all->setCurrentCell(0, 1);
-    const QList<int> stored =
-        AllowedQueues::parse(m_params.readString(section(AllowedQueueIds), key(AllowedQueueIds), {}));
+    const QList<int> stored = AllowedQueues::parse(storedString(m_params, AllowedQueueIds));
     for (const QueueChoice &q : AllowedQueues::resolve(stored, queues.value()))
         addQueue(q);
     return true;
@@ -162,7 +161,7 @@ void AllowedQueuesDialog::confirm()
     for (const QueueChoice &q : AllowedQueues::resolve(listedIds(), queues.value()))
         kept << q.dlid;
     const QString text = AllowedQueues::format(kept);
-    m_params.writeString(section(AllowedQueueIds), key(AllowedQueueIds), text);
+    m_params.writeString(AllowedQueueIds.sectionName(), AllowedQueueIds.keyName(), text);
     const Status saved = m_params.save();
     if (!saved) {
         appLog(caption(), saved.error());

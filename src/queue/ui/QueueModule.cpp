@@ -72,7 +72,7 @@ void QueueModule::onCreate(WorkstationShell &shell)
 void QueueModule::onFirstShow(WorkstationShell &shell)
 {
     ConfigStore *params = shell.context().params;
-    if (!params || !params->readBool(section(UseCallingSystem), key(UseCallingSystem), false))
+    if (!params || !storedBool(*params, UseCallingSystem))
         return;
     m_screenTimer = new QTimer(this);
     m_screenTimer->setInterval(5000);
@@ -189,7 +189,7 @@ void QueueModule::toggleWindow()
     if (!m_shell)
         return;
     ConfigStore *params = m_shell->context().params;
-    if (params && params->readBool(section(RegistrationInstead), key(RegistrationInstead), false)) {
+    if (params && storedBool(*params, RegistrationInstead)) {
         if (m_registrationList) {
             m_registrationList();
             return;

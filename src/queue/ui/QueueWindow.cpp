@@ -88,7 +88,7 @@ QueueWindow::QueueWindow(QueueStore &store, QueueCalling &calling, CallAnnouncer
 
     m_lockTimer = new QTimer(this);
     m_lockTimer->setSingleShot(true);
-    m_lockTimer->setInterval(clampedSeconds(LockSeconds, 30, QStringLiteral("lockTime")) * 1000);
+    m_lockTimer->setInterval(clampedSeconds(LockSeconds) * 1000);
     connect(m_lockTimer, &QTimer::timeout, this, [this] {
         unlockCalls();
         refreshAll();
@@ -103,21 +103,21 @@ QueueWindow::QueueWindow(QueueStore &store, QueueCalling &calling, CallAnnouncer
     connect(m_dockTimer, &QTimer::timeout, this, &QueueWindow::dockTick);
     // Automatic refresh runs from the start of the program when it is on,
     // shown or not.
-    m_autoRefreshTimer->setInterval(clampedSeconds(AutoRefreshSeconds, 10, QStringLiteral("i_QueueAutoRefshTimer")) *
-                                    1000);
-    if (m_params.readBool(section(AutoRefresh), key(AutoRefresh), false))
+    m_autoRefreshTimer->setInterval(clampedSeconds(AutoRefreshSeconds) * 1000);
+    if (storedBool(m_params, AutoRefresh))
         m_autoRefreshTimer->start();
 }
 
 QueueWindow::~QueueWindow() = default;
 
-int QueueWindow::clampedSeconds(const SettingRef &ref, int fallback, const QString &what)
+int QueueWindow::clampedSeconds(SettingRef ref)
 {
-    const int value = m_params.readIntegerOr(section(ref), key(ref), fallback);
+    const int value = storedInt(m_params, ref);
     if (value > 0)
         return value;
-    // A Qt timer of 0 would fire without pause.
-    appLog(kTitle, QStringLiteral("%1=%2 is not a period, %3 s used").arg(what).arg(value).arg(fallback));
+    // A Qt timer of 0 would fire without pause: the catalogue's default is used.
+    const int fallback = findSetting(ref)->defaultText.toInt();
+    appLog(kTitle, QStringLiteral("%1=%2 is not a period, %3 s used").arg(ref.keyName()).arg(value).arg(fallback));
     return fallback;
 }
 
@@ -298,7 +298,7 @@ void QueueWindow::buildUi()
     connect(m_appointmentFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_restoring)
             return;
-        m_params.writeInteger(section(AppointmentFilter), key(AppointmentFilter), index);
+        m_params.writeInteger(AppointmentFilter.sectionName(), AppointmentFilter.keyName(), index);
         m_params.save();
     });
 
@@ -416,8 +416,7 @@ void QueueWindow::buildUi()
         if (m_restoring)
             return;
         if (on) {
-            m_autoRefreshTimer->setInterval(
-                clampedSeconds(AutoRefreshSeconds, 10, QStringLiteral("i_QueueAutoRefshTimer")) * 1000);
+            m_autoRefreshTimer->setInterval(clampedSeconds(AutoRefreshSeconds) * 1000);
             m_autoRefreshTimer->start();
         } else {
             m_autoRefreshTimer->stop();
@@ -478,7 +477,7 @@ std::optional<ListFilter> QueueWindow::currentFilter()
     f.onlyThisRoom = m_onlyThisRoom->isChecked();
     f.appointmentFilter = m_appointmentFilter->currentIndex();
     if (m_anyQueue->isChecked()) {
-        f.allowedIds = AllowedQueues::parse(m_params.readString(section(AllowedQueueIds), key(AllowedQueueIds), {}));
+        f.allowedIds = AllowedQueues::parse(storedString(m_params, AllowedQueueIds));
         f.queues = f.allowedIds.isEmpty() ? ListFilter::Queues::All : ListFilter::Queues::Allowed;
         return f;
     }
@@ -657,7 +656,7 @@ void QueueWindow::showCallOutcome(const QueueCalling::Outcome &o)
     m_lastCall->setText(QueueCalling::lastCallText(o.entry));
     if (!o.sendErrors.isEmpty())
         m_problem->setText(o.sendErrors.join(QLatin1Char(' ')));
-    if (m_params.readBool(section(LockAfterCall), key(LockAfterCall), false))
+    if (storedBool(m_params, LockAfterCall))
         lockCalls(true);
     refreshAll();
 }
@@ -676,7 +675,7 @@ void QueueWindow::callNext()
 
 void QueueWindow::callChosen()
 {
-    if (m_params.readBool(section(DisableChosenCall), key(DisableChosenCall), false)) {
+    if (storedBool(m_params, DisableChosenCall)) {
         m_prompt.inform(kTitle, QStringLiteral("此功能已被管理员禁用!"));
         return;
     }
@@ -821,7 +820,7 @@ void QueueWindow::requeueTakenIn()
 
 void QueueWindow::askAutoRefreshPeriod()
 {
-    const int current = m_params.readIntegerOr(section(AutoRefreshSeconds), key(AutoRefreshSeconds), 10);
+    const int current = storedInt(m_params, AutoRefreshSeconds);
     const std::optional<QString> text = m_dialogs.askText(
         QStringLiteral("自动刷新配置"), QStringLiteral("请输入自动刷新时间(秒)"), QString::number(current));
     if (!text)
@@ -832,35 +831,32 @@ void QueueWindow::askAutoRefreshPeriod()
         m_prompt.warn(kTitle, QStringLiteral("'%1' is not a valid integer value").arg(*text));
         return;
     }
-    m_params.writeInteger(section(AutoRefreshSeconds), key(AutoRefreshSeconds), seconds);
+    m_params.writeInteger(AutoRefreshSeconds.sectionName(), AutoRefreshSeconds.keyName(), seconds);
     m_params.save();
 }
 
 void QueueWindow::saveFlag(const SettingRef &ref, bool on)
 {
-    m_params.writeBool(section(ref), key(ref), on);
+    m_params.writeBool(ref.sectionName(), ref.keyName(), on);
     m_params.save();
 }
 
 void QueueWindow::saveLayout()
 {
-    m_params.writeInteger(section(WindowLeft), key(WindowLeft), x());
-    m_params.writeInteger(section(WindowTop), key(WindowTop), y());
-    m_params.writeInteger(section(WindowWidth), key(WindowWidth), width());
-    m_params.writeInteger(section(WindowHeight), key(WindowHeight), height());
-    m_params.writeInteger(section(Splitter), key(Splitter), m_mainSplitter->sizes().value(0));
-    m_params.writeString(section(LastQueue), key(LastQueue), m_selector->currentText());
+    m_params.writeInteger(WindowLeft.sectionName(), WindowLeft.keyName(), x());
+    m_params.writeInteger(WindowTop.sectionName(), WindowTop.keyName(), y());
+    m_params.writeInteger(WindowWidth.sectionName(), WindowWidth.keyName(), width());
+    m_params.writeInteger(WindowHeight.sectionName(), WindowHeight.keyName(), height());
+    m_params.writeInteger(Splitter.sectionName(), Splitter.keyName(), m_mainSplitter->sizes().value(0));
+    m_params.writeString(LastQueue.sectionName(), LastQueue.keyName(), m_selector->currentText());
     m_params.save();
 }
 
 void QueueWindow::restoreLayout()
 {
-    auto read = [this](const SettingRef &r, int fallback) {
-        return m_params.readIntegerOr(section(r), key(r), fallback);
-    };
-    setGeometry(read(WindowLeft, 0), read(WindowTop, 20), qMax(400, read(WindowWidth, 1024)),
-                qMax(300, read(WindowHeight, 800)));
-    const int split = read(Splitter, 250);
+    auto read = [this](SettingRef r) { return storedInt(m_params, r); };
+    setGeometry(read(WindowLeft), read(WindowTop), qMax(400, read(WindowWidth)), qMax(300, read(WindowHeight)));
+    const int split = read(Splitter);
     m_mainSplitter->setSizes({split, qMax(65, m_mainSplitter->height() - split)});
 }
 
@@ -870,14 +866,12 @@ void QueueWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_restoring = true;
-    auto flag = [this](const SettingRef &r, bool fallback) { return m_params.readBool(section(r), key(r), fallback); };
     m_useUdp->setChecked(storedBool(m_params, UseUdp));
-    m_anyQueue->setChecked(flag(AnyQueue, false));
-    m_showHint->setChecked(flag(ShowHint, false));
-    m_snapLeft->setChecked(flag(SnapLeft, false));
-    m_autoRefresh->setChecked(flag(AutoRefresh, false));
-    m_appointmentFilter->setCurrentIndex(
-        qBound(0, m_params.readIntegerOr(section(AppointmentFilter), key(AppointmentFilter), 0), 2));
+    m_anyQueue->setChecked(storedBool(m_params, AnyQueue));
+    m_showHint->setChecked(storedBool(m_params, ShowHint));
+    m_snapLeft->setChecked(storedBool(m_params, SnapLeft));
+    m_autoRefresh->setChecked(storedBool(m_params, AutoRefresh));
+    m_appointmentFilter->setCurrentIndex(qBound(0, storedInt(m_params, AppointmentFilter), 2));
     if (m_anyQueue->isChecked())
         m_selector->setCurrentText(kAnyQueue);
     else
@@ -889,14 +883,13 @@ void QueueWindow::showEvent(QShowEvent *event)
     m_options->show();
     m_restoring = true;
     restoreLayout();
-    m_autoRefreshTimer->setInterval(clampedSeconds(AutoRefreshSeconds, 10, QStringLiteral("i_QueueAutoRefshTimer")) *
-                                    1000);
+    m_autoRefreshTimer->setInterval(clampedSeconds(AutoRefreshSeconds) * 1000);
     if (m_autoRefresh->isChecked())
         m_autoRefreshTimer->start();
     else
         m_autoRefreshTimer->stop();
     // The lists follow the restored selector text from the next refresh on.
-    m_selector->setCurrentText(m_params.readString(section(LastQueue), key(LastQueue), kAnyQueue));
+    m_selector->setCurrentText(storedString(m_params, LastQueue));
     m_restoring = false;
     raise();
     activateWindow();

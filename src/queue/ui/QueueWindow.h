@@ -125,7 +125,7 @@ private:
     void dockTick();
     void saveFlag(const SettingRef &ref, bool on);
     QueueListModel *modelOf(QTableView *view) const;
-    int clampedSeconds(const SettingRef &ref, int fallback, const QString &what);
+    int clampedSeconds(SettingRef ref);
 
     QueueStore &m_store;
     QueueCalling &m_calling;

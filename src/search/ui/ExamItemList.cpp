@@ -1,5 +1,6 @@
 #include "ExamItemList.h"
 
+#include "config/SettingsCatalogue.h"
 #include "core/AppLog.h"
 #include "core/ConfigStore.h"
 #include "shell/UserPrompt.h"
@@ -14,8 +15,8 @@ namespace usws {
 
 namespace {
 
-const QString kAutoSection = QStringLiteral("/config/Part");
-const QString kAutoKey = QStringLiteral("B_AutoSelect_NotExamPart");
+// Tick the requested items of the chosen parts by themselves.
+constexpr SettingRef kAutoSelect{u"/config/Part", u"B_AutoSelect_NotExamPart"};
 
 enum Column { NameColumn, IdColumn, FeeColumn, FormColumn, ConfirmedColumn, CaseColumn };
 
@@ -55,11 +56,11 @@ ExamItemList::ExamItemList(Ports ports, QWidget *parent)
     m_auto->setObjectName(QStringLiteral("Check_B_AutoSelect_NotExamPart"));
     m_auto->setAccessibleName(m_auto->text());
     if (m_ports.params)
-        m_auto->setChecked(m_ports.params->readBool(kAutoSection, kAutoKey, false));
+        m_auto->setChecked(storedBool(*m_ports.params, kAutoSelect));
     connect(m_auto, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_ports.params)
             return;
-        Status s = m_ports.params->writeBool(kAutoSection, kAutoKey, on);
+        Status s = m_ports.params->writeBool(kAutoSelect.sectionName(), kAutoSelect.keyName(), on);
         if (s)
             s = m_ports.params->save();
         if (!s)

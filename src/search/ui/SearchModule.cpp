@@ -145,6 +145,21 @@ CaseSearchWindow *SearchModule::showSearch()
         return askSaveFile(parent, caption, filter, suggested);
     };
     ports.printList = [this, parent](const QList<QVariantMap> &rows) { showListReport(rows, parent); };
+    ports.serverMount = StorageRoots::localDirectory(
+        roots.serverImageRoot, storedString(*shell.context().params, StorageRoots::ServerImageMount));
+    ports.useUncDownload = shell.context().settings.boolValue(keys::UseUncDownFile);
+    ports.useFtpDownload = shell.context().settings.boolValue(keys::UseFtpDownFile);
+    ports.bufferFolder = shell.context().station.file(QStringLiteral("houtaiCap"));
+    ports.sendTransferRequest = logTransferRequest;
+    ports.queueFtpDownload = logFtpDownload;
+    ports.showBuffer = [this] {
+        if (m_showBuffer)
+            m_showBuffer();
+    };
+    ports.buildReport = reportBuilder(roots);
+    ports.chooseFolder = [parent](const QString &caption) {
+        return unattended() ? QString() : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+    };
     m_search = new CaseSearchWindow(std::move(ports), parent);
     m_search->setAttribute(Qt::WA_DeleteOnClose);
     m_search->show();

@@ -46,10 +46,6 @@ public:
     // into the buffer).
     void setShowBuffer(std::function<void()> show) { m_showBuffer = std::move(show); }
 
-    // Where this station mounts the server's image root when the stored root
-    // is a path of another system: "/config/LocalMount" under this key.
-    static QString serverMountKey() { return QStringLiteral("ServerImageRoot"); }
-
 private:
     CaseHistoryWindow *showHistoryOfOpenCase();
     // Lays out a case row's report with its report format, for previews and exports.

@@ -20,15 +20,6 @@ namespace usws {
 
 namespace {
 
-QString section(SettingRef ref)
-{
-    return QString::fromUtf16(ref.section);
-}
-QString key(SettingRef ref)
-{
-    return QString::fromUtf16(ref.key);
-}
-
 void copyInto(QTextDocument *target, const QTextDocument &source)
 {
     target->clear();
@@ -96,21 +87,17 @@ TemplateSendWindow::TemplateSendWindow(ConfigStore &params, QWidget *parent)
     connect(m_back, &QPushButton::clicked, this, &QDialog::close);
     connect(m_append, &QCheckBox::toggled, this, &TemplateSendWindow::appendToggled);
 
-    const bool onTop =
-        params.readBool(section(TemplateSettings::SendWindowOnTop), key(TemplateSettings::SendWindowOnTop),
-                        TemplateSettings::SendWindowOnTopDefault);
+    const bool onTop = storedBool(params, TemplateSettings::SendWindowOnTop);
     m_onTop->setChecked(onTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     connect(m_onTop, &QCheckBox::toggled, this, [this](bool on) {
-        m_params.writeBool(section(TemplateSettings::SendWindowOnTop), key(TemplateSettings::SendWindowOnTop), on);
+        m_params.writeBool(TemplateSettings::SendWindowOnTop.sectionName(), TemplateSettings::SendWindowOnTop.keyName(),
+                           on);
         m_params.save();
         setOnTop(on);
     });
-    m_append->setChecked(
-        params.readBool(section(TemplateSettings::AppendToLast), key(TemplateSettings::AppendToLast), false));
-    const int width =
-        params.readIntegerOr(section(TemplateSettings::SendWindowWidth), key(TemplateSettings::SendWindowWidth),
-                             TemplateSettings::SendWindowWidthDefault);
+    m_append->setChecked(storedBool(params, TemplateSettings::AppendToLast));
+    const int width = storedInt(params, TemplateSettings::SendWindowWidth);
     resize(qMax(width, 200), 560);
 }
 
@@ -156,7 +143,8 @@ bool TemplateSendWindow::append() const
 
 void TemplateSendWindow::storeWidth()
 {
-    m_params.writeInteger(section(TemplateSettings::SendWindowWidth), key(TemplateSettings::SendWindowWidth), width());
+    m_params.writeInteger(TemplateSettings::SendWindowWidth.sectionName(), TemplateSettings::SendWindowWidth.keyName(),
+                          width());
     m_params.save();
 }
 

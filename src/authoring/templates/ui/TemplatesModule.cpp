@@ -61,18 +61,14 @@ void TemplatesModule::onCreate(WorkstationShell &shell)
     host->layout()->addWidget(m_page);
     m_send = new TemplateSendWindow(*m_params, shell.dialogParent());
 
-    const bool append = m_params->readBool(QString::fromUtf16(TemplateSettings::AppendToLast.section),
-                                           QString::fromUtf16(TemplateSettings::AppendToLast.key), false);
+    const bool append = storedBool(*m_params, TemplateSettings::AppendToLast);
     m_page->appendBox()->setChecked(append);
     m_send->setAppend(append);
-    m_page->showWindowBox()->setChecked(m_params->readBool(QString::fromUtf16(TemplateSettings::ShowSendWindow.section),
-                                                           QString::fromUtf16(TemplateSettings::ShowSendWindow.key),
-                                                           false));
+    m_page->showWindowBox()->setChecked(storedBool(*m_params, TemplateSettings::ShowSendWindow));
     QObject::connect(m_page->appendBox(), &QCheckBox::clicked, m_page, [this](bool on) { setAppend(on); });
     QObject::connect(m_send, &TemplateSendWindow::appendToggled, m_page, [this](bool on) { setAppend(on); });
-    QObject::connect(m_page->showWindowBox(), &QCheckBox::clicked, m_page, [this](bool on) {
-        storeFlag(TemplateSettings::ShowSendWindow.section, TemplateSettings::ShowSendWindow.key, on);
-    });
+    QObject::connect(m_page->showWindowBox(), &QCheckBox::clicked, m_page,
+                     [this](bool on) { storeFlag(TemplateSettings::ShowSendWindow, on); });
     QObject::connect(m_page, &TemplateTreePage::reloadRequested, m_page, [this] { reloadTree(); });
     QObject::connect(m_page->tree(), &QTreeWidget::itemDoubleClicked, m_page,
                      [this](QTreeWidgetItem *item) { sendTemplate(TemplateTreeWidget::zidOf(item)); });
@@ -121,9 +117,9 @@ void TemplatesModule::reloadTree()
         m_page->tree()->reload();
 }
 
-void TemplatesModule::storeFlag(const char16_t *section, const char16_t *key, bool on)
+void TemplatesModule::storeFlag(SettingRef key, bool on)
 {
-    m_params->writeBool(QString::fromUtf16(section), QString::fromUtf16(key), on);
+    m_params->writeBool(key.sectionName(), key.keyName(), on);
     m_params->save();
 }
 
@@ -133,7 +129,7 @@ void TemplatesModule::setAppend(bool on)
     const QSignalBlocker quiet(m_page->appendBox());
     m_page->appendBox()->setChecked(on);
     m_send->setAppend(on);
-    storeFlag(TemplateSettings::AppendToLast.section, TemplateSettings::AppendToLast.key, on);
+    storeFlag(TemplateSettings::AppendToLast, on);
 }
 
 void TemplatesModule::sendTemplate(int zid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsCatalogue.h"
 #include "shell/WorkstationModule.h"
 
 #include <QPointer>
@@ -61,7 +62,7 @@ public:
 
 private:
     void setAppend(bool on);
-    void storeFlag(const char16_t *section, const char16_t *key, bool on);
+    void storeFlag(SettingRef key, bool on);
 
     Dependencies m_deps;
     WorkstationShell *m_shell = nullptr;
