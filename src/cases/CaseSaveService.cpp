@@ -11,6 +11,8 @@ namespace usws {
 
 namespace {
 
+// The station's refusal text; the users subsystem that owns it sits above
+// this layer.
 const QString kNoRightText = QStringLiteral("    您没有权限来执行此操作！");
 const QString kNoRightCaption = QStringLiteral("权限管理");
 const QString kSaveCaption = QStringLiteral("保存");

@@ -40,7 +40,7 @@ CaseDeletion CaseRecordAdmin::deleteCase(qint64 id, const LoggedInUser &user, co
     CaseDeletion out;
     if (!user.has(Right::DelRecord)) {
         out.outcome = CaseDeletion::Outcome::NoRight;
-        out.message = QStringLiteral("    您没有权限来执行此操作！");
+        out.message = noRightText();
         return out;
     }
     QString csid;
@@ -153,7 +153,7 @@ QString CaseRecordAdmin::moveToTrash(const QString &imagepath, const QString &cs
 Result<bool> CaseRecordAdmin::releaseEditLimit(const QString &csid, const LoggedInUser &user, const QString &room)
 {
     if (!user.has(Right::SysSetup))
-        return Result<bool>::failure(QStringLiteral("    您没有权限来执行此操作！"));
+        return Result<bool>::failure(noRightText());
     const Result<int> n =
         m_db.execAffected(QStringLiteral("UPDATE patient SET ReportState = 0 WHERE csid = ?"), {csid});
     if (!n)

@@ -30,6 +30,7 @@
 #include "cases/StationDatabase.h"
 #include "core/ConfigStore.h"
 #include "core/StationPaths.h"
+#include "search/ui/CaseSearchWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -178,12 +180,6 @@ bool runTool(const QString &program, const QStringList &args, const QByteArray &
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // The demo station as scripts/run-demo.sh lays it out; on PostgreSQL its
 // case database is `link` instead of the embedded file.
 bool layOutStation(const QString &station, const LinkFile *link)
@@ -219,6 +215,7 @@ private Q_SLOTS:
     void saveWritesRowAndPrintPictures();
     void previewPrintsToPdfAndRecordsThePrint();
     void reopenedFromTodaysListWithTheSameData();
+    void caseSearchSavesTheStillsToTheBuffer();
     void secondStationSharesTheDatabase();
     void cleanupTestCase();
 
@@ -458,7 +455,8 @@ void TstExaminationRoad::reopenedFromTodaysListWithTheSameData()
                     return grid->item(r, c);
         return nullptr;
     };
-    QTest::qWaitFor([&] { return findRow() != nullptr; }, 3000);
+    // A row not found is reported below with what the list holds.
+    (void)QTest::qWaitFor([&] { return findRow() != nullptr; }, 3000);
     QTableWidgetItem *row = findRow();
     if (!row)
         for (int r = 0; r < grid->rowCount(); ++r)
@@ -478,6 +476,45 @@ void TstExaminationRoad::reopenedFromTodaysListWithTheSameData()
     QVERIFY(!findNamed<QWidget>(QStringLiteral("StripThumbnail4")));
     for (int box = 1; box <= 2; ++box)
         QTRY_VERIFY(!findNamed<QLabel>(QStringLiteral("img_rpt%1").arg(box))->pixmap().isNull());
+}
+
+void TstExaminationRoad::caseSearchSavesTheStillsToTheBuffer()
+{
+    // The case search "病案管理" finds the saved case, and the grid's pop-up
+    // command "另存到缓冲区" copies its stills into the station's buffer and
+    // opens the buffer window: the search window is wired to the buffer.
+    QAction *open = command(QStringLiteral("病案管理"));
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    QWidget *search = nullptr;
+    QTRY_VERIFY((search = findNamed<QWidget>(QStringLiteral("CaseSearchWindow"))) && search->isVisible());
+    auto *query = search->findChild<QAbstractButton *>(QStringLiteral("查询"));
+    auto *grid = search->findChild<QTableView *>(QStringLiteral("CaseSearchGrid"));
+    QVERIFY(query && grid);
+    query->click();
+    const auto caseRow = [grid, this] {
+        const QAbstractItemModel *m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->index(r, c).data().toString() == m_csid)
+                    return r;
+        return -1;
+    };
+    QTRY_VERIFY(caseRow() >= 0);
+    grid->selectRow(caseRow());
+
+    const QString buffer = QDir(g_run.station).filePath(QStringLiteral("houtaiCap"));
+    const QStringList before = QDir(buffer).entryList(QDir::Files);
+    // The grid's pop-up command; the menu itself does not open on the
+    // offscreen platform.
+    auto *window = qobject_cast<CaseSearchWindow *>(search);
+    QVERIFY(window);
+    window->saveToBuffer();
+    QTRY_COMPARE(QDir(buffer).entryList(QDir::Files).size(), before.size() + 3);
+    QWidget *bufferWindow = nullptr;
+    QTRY_VERIFY((bufferWindow = findNamed<QWidget>(QStringLiteral("BufferWindow"))) && bufferWindow->isVisible());
+    bufferWindow->close();
+    search->close();
 }
 
 namespace {
