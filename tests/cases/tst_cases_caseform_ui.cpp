@@ -1,4 +1,4 @@
-#include "DbTestSupport.h"
+#include "support/CaseStation.h"
 
 #include "cases/CaseDraft.h"
 #include "cases/CaseLock.h"
@@ -10,12 +10,8 @@
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "cases/ui/TodayListPage.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
 #include "shell/MainWindow.h"
 #include "shell/RightPanel.h"
-#include "shell/support/RecordingPrompt.h"
-#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,66 +30,38 @@
 #include <QtTest>
 
 using namespace usws;
-using testing::RecordingPrompt;
+using testing::CaseStation;
 using namespace usws::test;
 
 namespace F = usws::CaseFormFields;
 
 namespace {
 
-struct QuietCasePrompts final : CasePrompts
+CaseStation::Options caseFormOptions(const QString &folder, int firstCaseDelay)
 {
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::Yes; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
+    CaseStation::Options o;
+    o.folder = folder;
+    o.mainWindow = true;
+    o.caseForm = true;
+    o.firstCaseDelay = firstCaseDelay;
+    return o;
+}
 
 // A station on SQLite with the main window, the cases module and the case form.
-struct Station
+struct Station : CaseStation
 {
     explicit Station(const QString &folder, int firstCaseDelay = 0)
-        : root(folder)
-        , database(Engine::SQLite, folder)
+        : CaseStation(caseFormOptions(folder, firstCaseDelay))
     {
-        AppLog::instance().setFolder(QDir(root).filePath(QStringLiteral("cslog")));
-        const QString imageRoot = QDir(root).filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        writeLinkFile(QDir(root).filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(QDir(root).filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/></config>\n")
-                    .arg(imageRoot)
-                    .toUtf8());
-        f.close();
-        QFile grades(QDir(root).filePath(QStringLiteral("图像等级.lst")));
+        QFile grades(path(QStringLiteral("图像等级.lst")));
         grades.open(QIODevice::WriteOnly);
         grades.write(QStringLiteral("甲\n乙\n").toUtf8());
         grades.close();
-        params.loadFromFile(QDir(root).filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(root);
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
         dm->writeSetting(QStringLiteral("病人来源"), QStringLiteral("门诊|住院|体 检"));
-        user.UserName = QStringLiteral("李医生");
-        user.StaffNumber = QStringLiteral("7");
-        for (Right r : allRights())
-            user.set(r, true);
         user.set(Right::ChangeSheHeDocNameOnEditEditReport, false);
         // Questions are answered "否" and "取消" unless a test says otherwise.
         prompt.answer = false;
         prompt.threeWay = UserPrompt::Answer::Cancel;
-        mainWindow = std::make_unique<MainWindow>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietCasePrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(firstCaseDelay);
-        auto m = std::make_unique<CaseFormModule>(*dm, user, *cases);
-        form = m.get();
         findings = new QTextEdit;
         ReportTextPort port;
         port.texts = [this] { return ReportTexts{findings->toHtml(), findings->toPlainText(), {}, {}, {}}; };
@@ -104,11 +72,9 @@ struct Station
         port.modified = [this] { return findings->document()->isModified(); };
         port.markSaved = [this] { findings->document()->setModified(false); };
         form->setReportTexts(port);
-        mainWindow->addModule(std::move(c));
-        mainWindow->addModule(std::move(m));
-        mainWindow->createModules();
+        createModules();
     }
-    ~Station() { delete findings; }
+    ~Station() override { delete findings; }
 
     // Typing into the findings editor marks it modified, as the real editor does.
     void typeFindings(const QString &text)
@@ -117,41 +83,7 @@ struct Station
         QTextCursor(findings->document()).insertText(text);
     }
 
-    bool showAndWaitForFirstCase()
-    {
-        mainWindow->show();
-        return QTest::qWaitFor([this] { return cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    CaseFormPage *page() const { return form->page(); }
     template <typename T> T *fieldAs(const QString &name) const { return qobject_cast<T *>(page()->field(name)); }
-    QVariant column(qint64 id, const QString &name)
-    {
-        // `name` is one of the test's fixed column names.
-        const Result<QVariant> v =
-            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {id});
-        return v ? v.value() : QVariant();
-    }
-    void type(const QString &field, const QString &text)
-    {
-        QWidget *w = page()->field(field);
-        if (auto *c = qobject_cast<QComboBox *>(w))
-            w = c->lineEdit();
-        auto *e = qobject_cast<QLineEdit *>(w);
-        // Chinese text cannot be typed key by key; insert() is what an input method does.
-        e->selectAll();
-        e->insert(text);
-    }
-
-    QString root;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt;
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
-    std::unique_ptr<MainWindow> mainWindow;
-    CasesModule *cases = nullptr;
-    CaseFormModule *form = nullptr;
     QTextEdit *findings = nullptr;
 };
 

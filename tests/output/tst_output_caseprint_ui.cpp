@@ -3,28 +3,21 @@
 // case folder, what reopening shows, and what printing saves, records and
 // locks.
 
-#include "cases/DbTestSupport.h"
+#include "support/CaseStation.h"
 
 #include "capture/still/ui/CapturedStrip.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "cases/CaseFormFields.h"
 #include "cases/CaseSession.h"
-#include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CaseFormPage.h"
-#include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
 #include "output/ReportFormatStore.h"
 #include "output/ReportPainter.h"
 #include "output/ui/PrintBoxWidget.h"
 #include "output/ui/PrintBoxesModule.h"
 #include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
-#include "shell/support/FakeShell.h"
-#include "shell/support/RecordingPrompt.h"
-#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,13 +34,6 @@ using namespace usws::testing;
 namespace F = usws::CaseFormFields;
 
 namespace {
-
-struct QuietPrompts final : CasePrompts
-{
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::Yes; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
 
 class PdfPrinter final : public ReportPrinter
 {
@@ -86,54 +72,30 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
 }
 
-struct Station
+CaseStation::Options casePrintOptions(const QString &extraConfig)
+{
+    CaseStation::Options o;
+    o.caseForm = true;
+    o.extraConfig = QStringLiteral("<patient CreateNewPatientArterPrinted=\"False\"/>") + extraConfig;
+    return o;
+}
+
+// The case form with the still strip, the print boxes and the print module,
+// joined as the main window's composition joins them.
+struct Station : CaseStation
 {
     explicit Station(bool lockAfterPrint = true, const QString &extraConfig = {})
-        : database(Engine::SQLite, dir.path())
+        : CaseStation(casePrintOptions(extraConfig))
     {
-        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
-        const QString imageRoot = dir.filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        ReportFormatStore(dir.filePath(QStringLiteral("reportformat"))).restoreShipped();
-        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(dir.filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/><patient CreateNewPatientArterPrinted=\"False\"/>"
-                               "%2</config>\n")
-                    .arg(imageRoot, extraConfig)
-                    .toUtf8());
-        f.close();
-        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(dir.path());
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
-        user.UserName = QStringLiteral("李医生");
-        user.StaffNumber = QStringLiteral("7");
-        for (Right r : allRights())
-            user.set(r, true);
+        ReportFormatStore(path(QStringLiteral("reportformat"))).restoreShipped();
         user.set(Right::DisablReportAfterPrint, lockAfterPrint);
-        shell = std::make_unique<FakeShell>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(0);
-        shell->addModule(std::move(c));
-        auto m = std::make_unique<CaseFormModule>(*dm, user, *cases);
-        form = m.get();
-        shell->addModule(std::move(m));
         auto s = std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
-        shell->addModule(std::move(s));
-        // Joined as the main window's composition joins them.
+        addModule(std::move(s));
         auto b = std::make_unique<PrintBoxesModule>(*cases, [this] { return still->strip(); });
         boxes = b.get();
         form->setPrintPictures(boxes->picturePort());
-        shell->addModule(std::move(b));
+        addModule(std::move(b));
         auto p = std::make_unique<ReportPrintModule>(*dm, *cases, user);
         printing = p.get();
         printing->setPrinterFactory(
@@ -144,50 +106,17 @@ struct Station
         printing->setPositiveMarkSink([this](const QString &mark) {
             qobject_cast<QComboBox *>(form->page()->field(F::PositiveMark))->setCurrentText(mark);
         });
-        shell->addModule(std::move(p));
+        addModule(std::move(p));
     }
 
-    bool showAndWaitForFirstCase()
-    {
-        shell->firstShow();
-        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
     QString caseFile(const QString &name) { return QDir(caseFolder()).filePath(name); }
-    qint64 caseId() { return cases->session()->CurrentCaseId; }
-    QVariant column(qint64 id, const QString &name)
-    {
-        // `name` is one of this test's fixed column names.
-        const Result<QVariant> v =
-            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {id});
-        return v ? v.value() : QVariant();
-    }
     // A still of the strip, as the capture leaves it in the case folder.
     bool addStill(const QString &name, QColor colour)
     {
         const QString path = caseFile(name);
         return flat(colour).save(path, "JPG") && still->strip()->addStill(path, flat(colour).scaled(120, 90));
     }
-    void type(const QString &field, const QString &text)
-    {
-        QWidget *w = form->page()->field(field);
-        if (auto *c = qobject_cast<QComboBox *>(w))
-            w = c->lineEdit();
-        auto *e = qobject_cast<QLineEdit *>(w);
-        e->selectAll();
-        e->insert(text);
-    }
 
-    QTemporaryDir dir;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
-    std::unique_ptr<FakeShell> shell;
-    CasesModule *cases = nullptr;
-    CaseFormModule *form = nullptr;
     StillCaptureModule *still = nullptr;
     PrintBoxesModule *boxes = nullptr;
     ReportPrintModule *printing = nullptr;

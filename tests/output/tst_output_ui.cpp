@@ -2,17 +2,14 @@
 // SQLite station: the strip's "send to print box", moves between boxes, the
 // relayout onto the report page, the preview and a print into a PDF file.
 
-#include "cases/DbTestSupport.h"
+#include "support/CaseStation.h"
 
 #include "capture/still/ui/CapturedStrip.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "capture/still/ui/StripThumbnail.h"
 #include "cases/CaseSession.h"
-#include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
 #include "output/ListReport.h"
 #include "output/PrintRecord.h"
 #include "output/ReportFormatStore.h"
@@ -27,8 +24,6 @@
 #include "output/ui/ReportPreviewWindow.h"
 #include "output/ui/ReportPrintModule.h"
 #include "shell/NewPatientPage.h"
-#include "shell/support/FakeShell.h"
-#include "shell/support/RecordingPrompt.h"
 #include "users/LoggedInUser.h"
 
 #include <QAction>
@@ -51,13 +46,6 @@ using namespace usws::test;
 using namespace usws::testing;
 
 namespace {
-
-struct QuietPrompts final : CasePrompts
-{
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::No; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
 
 class PdfPrinter final : public ReportPrinter
 {
@@ -84,88 +72,43 @@ QImage flat(QColor colour)
     return image;
 }
 
-struct Station
+CaseStation::Options outputOptions()
+{
+    CaseStation::Options o;
+    o.stateBitmaps = true;
+    o.saveAnswer = CasePrompts::SaveAnswer::No;
+    o.extraConfig =
+        QStringLiteral("<patient CreateNewPatientArterPrinted=\"False\"/><医院 医院名称=\"测试人民医院\"/>");
+    return o;
+}
+
+// The fake shell with the still strip, the print boxes and the print module.
+struct Station : CaseStation
 {
     Station()
-        : database(Engine::SQLite, dir.path())
+        : CaseStation(outputOptions())
     {
-        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
-        const QString imageRoot = dir.filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
-                                    QStringLiteral("灰写.bmp")})
-            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
-                        dir.filePath(QStringLiteral("resource/") + name));
-        ReportFormatStore(dir.filePath(QStringLiteral("reportformat"))).restoreShipped();
-        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(dir.filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/><patient CreateNewPatientArterPrinted=\"False\"/>"
-                               "<医院 医院名称=\"测试人民医院\"/></config>\n")
-                    .arg(imageRoot)
-                    .toUtf8());
-        f.close();
-        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(dir.path());
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
-        user.UserName = QStringLiteral("李医生");
-        for (Right r : allRights())
-            user.set(r, true);
-        shell = std::make_unique<FakeShell>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(0);
-        shell->addModule(std::move(c));
+        ReportFormatStore(path(QStringLiteral("reportformat"))).restoreShipped();
         auto s = std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
-        shell->addModule(std::move(s));
+        addModule(std::move(s));
         auto b = std::make_unique<PrintBoxesModule>(*cases, [this] { return still->strip(); });
         boxes = b.get();
-        shell->addModule(std::move(b));
+        addModule(std::move(b));
         auto p = std::make_unique<ReportPrintModule>(*dm, *cases, user);
         printing = p.get();
         printing->setPrinterFactory(
             [this](bool) { return std::make_unique<PdfPrinter>(dir.filePath(QStringLiteral("paper.pdf"))); });
-        shell->addModule(std::move(p));
+        addModule(std::move(p));
     }
 
-    bool showAndWaitForFirstCase()
-    {
-        shell->firstShow();
-        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
-    qint64 caseId() { return cases->session()->CurrentCaseId; }
-    QVariant column(const QString &name)
-    {
-        // `name` is one of this test's fixed column names.
-        const Result<QVariant> v =
-            dm->mainconnect()->scalar(QStringLiteral("SELECT %1 FROM patient WHERE id = ?").arg(name), {caseId()});
-        return v ? v.value() : QVariant();
-    }
     void setColumn(const QString &name, const QVariant &value)
     {
+        // `name` is one of this test's fixed column names.
         dm->mainconnect()->execAffected(QStringLiteral("UPDATE patient SET %1 = ? WHERE id = ?").arg(name),
                                         {value, caseId()});
     }
 
-    QTemporaryDir dir;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
-    std::unique_ptr<FakeShell> shell;
-    CasesModule *cases = nullptr;
     StillCaptureModule *still = nullptr;
     PrintBoxesModule *boxes = nullptr;
     ReportPrintModule *printing = nullptr;

@@ -1,21 +1,16 @@
-#include "cases/DbTestSupport.h"
+#include "support/CaseStation.h"
 
 #include "cases/CaseSession.h"
 #include "cases/StationDatabase.h"
 #include "cases/ui/CaseFormModule.h"
 #include "cases/ui/CaseFormPage.h"
-#include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
 #include "cases/ui/TodayListPage.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
 #include "search/ui/ExamItemList.h"
 #include "search/ui/ExamPartCatalogueDialog.h"
 #include "search/ui/ExamPartModule.h"
 #include "search/ui/ExamPartWindow.h"
 #include "shell/MainWindow.h"
-#include "shell/support/RecordingPrompt.h"
-#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,49 +27,31 @@
 #include <QtTest>
 
 using namespace usws;
-using testing::RecordingPrompt;
+using testing::CaseStation;
 using namespace usws::test;
 
 namespace F = usws::CaseFormFields;
 
 namespace {
 
-struct QuietCasePrompts final : CasePrompts
+CaseStation::Options examPartOptions(const QString &folder, const QString &extraConfig)
 {
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::Yes; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
+    CaseStation::Options o;
+    o.folder = folder;
+    o.extraConfig = extraConfig;
+    o.mainWindow = true;
+    o.caseForm = true;
+    return o;
+}
 
 // A SQLite station with the main window, the case form and the exam-part
 // module, and a small part catalogue: 肝 30 (code A01), 胆 20 (no code) of
 // class 腹部, 甲状腺 40 (code B01) of class 浅表.
-struct Station
+struct Station : CaseStation
 {
     explicit Station(const QString &folder, bool feeRight = true, const QString &extraConfig = {})
-        : root(folder)
-        , database(Engine::SQLite, folder)
+        : CaseStation(examPartOptions(folder, extraConfig))
     {
-        AppLog::instance().setFolder(QDir(root).filePath(QStringLiteral("cslog")));
-        const QString imageRoot = QDir(root).filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        writeLinkFile(QDir(root).filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(QDir(root).filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/>%2</config>\n")
-                    .arg(imageRoot, extraConfig)
-                    .toUtf8());
-        f.close();
-        params.loadFromFile(QDir(root).filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(root);
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
         addPart(QStringLiteral("肝"), 30, QStringLiteral("A01"), QStringLiteral("腹部"), 1);
         addPart(QStringLiteral("胆"), 20, QString(), QStringLiteral("腹部"), 2);
         addPart(QStringLiteral("甲状腺"), 40, QStringLiteral("B01"), QStringLiteral("浅表"), 3);
@@ -83,23 +60,12 @@ struct Station
               std::pair{"jc_method", "彩色多谱勒"}, std::pair{"jc_tujing", "经体表"}, std::pair{"jc_tujing", "经阴道"}})
             dm->mainconnect()->exec(QStringLiteral("INSERT INTO %1 (cname) VALUES (?)").arg(QString::fromLatin1(table)),
                                     {QString::fromUtf8(name)});
-        user.UserName = QStringLiteral("李医生");
-        user.StaffNumber = QStringLiteral("7");
-        for (Right r : allRights())
-            user.set(r, true);
         user.set(Right::HisFeeChange, feeRight);
-        mainWindow = std::make_unique<MainWindow>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietCasePrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(0);
-        auto m = std::make_unique<CaseFormModule>(*dm, user, *cases);
-        form = m.get();
+        prompt.answer = true;
         auto e = std::make_unique<ExamPartModule>(*dm, user, *form, cases);
         parts = e.get();
-        mainWindow->addModule(std::move(c));
-        mainWindow->addModule(std::move(m));
-        mainWindow->addModule(std::move(e));
-        mainWindow->createModules();
+        addModule(std::move(e));
+        createModules();
     }
 
     void addPart(const QString &name, double fee, const QString &code, const QString &cls, int order)
@@ -111,12 +77,6 @@ struct Station
             qWarning() << q.error();
     }
 
-    bool showAndWaitForFirstCase()
-    {
-        mainWindow->show();
-        return QTest::qWaitFor([this] { return cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    CaseFormPage *page() const { return form->page(); }
     ExamPartWindow *openWindow()
     {
         auto *b = page()->findChild<QPushButton *>(QStringLiteral("部位"));
@@ -149,16 +109,6 @@ struct Station
         return dm->mainconnect()->scalar(sql, values).valueOr({});
     }
 
-    QString root;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt;
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
-    std::unique_ptr<MainWindow> mainWindow;
-    CasesModule *cases = nullptr;
-    CaseFormModule *form = nullptr;
     ExamPartModule *parts = nullptr;
 };
 

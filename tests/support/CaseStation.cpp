@@ -50,11 +50,13 @@ CaseStation::CaseStation(Options options)
     AppLog::instance().setFolder(path(QStringLiteral("cslog")));
     const QString imageRoot = path(QStringLiteral("images"));
     QDir().mkpath(imageRoot);
-    if (options.resources) {
+    if (options.stateBitmaps) {
         QDir().mkpath(path(QStringLiteral("resource")));
         for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
                                     QStringLiteral("灰写.bmp")})
             copyFromSource(QStringLiteral("resource/") + name, path(QStringLiteral("resource/") + name));
+    }
+    if (options.templatePictures) {
         QDir().mkpath(path(QStringLiteral("backimage")));
         for (const QString &name : {QStringLiteral("demptemp.bmp"), QStringLiteral("backimage/resyle.jpg")})
             copyFromSource(name, path(name));

@@ -46,8 +46,11 @@ public:
         bool mainWindow = false;
         // The case form module, added right after the cases module.
         bool caseForm = false;
-        // The capture-state bitmaps in resource/ and the template's pictures.
-        bool resources = false;
+        // The capture-state bitmaps in resource/.
+        bool stateBitmaps = false;
+        // The pictures every station gets from the template (demptemp.bmp,
+        // backimage/).
+        bool templatePictures = false;
         // The cases module's answer to "save the open case?".
         CasePrompts::SaveAnswer saveAnswer = CasePrompts::SaveAnswer::Yes;
         int firstCaseDelay = 0;

@@ -5,19 +5,13 @@
 // frames pushed into a GStreamer appsrc.
 
 #include "NumberedFrames.h"
-#include "cases/DbTestSupport.h"
+#include "support/CaseStation.h"
 
 #include "capture/still/ui/CapturedStrip.h"
 #include "capture/still/ui/StillCaptureModule.h"
 #include "cases/CaseSession.h"
-#include "cases/StationDatabase.h"
 #include "cases/ui/CasePrompts.h"
 #include "cases/ui/CasesModule.h"
-#include "core/AppLog.h"
-#include "core/ConfigStore.h"
-#include "shell/support/FakeShell.h"
-#include "shell/support/RecordingPrompt.h"
-#include "users/LoggedInUser.h"
 
 #include <QAction>
 #include <QDir>
@@ -34,20 +28,11 @@
 namespace usws::testing {
 
 using usws::test::Engine;
-using usws::test::FreshDatabase;
-using usws::test::writeLinkFile;
-
-struct QuietPrompts final : CasePrompts
-{
-    SaveAnswer askSave(const QString &, const QString &) override { return SaveAnswer::No; }
-    bool confirm(const QString &, const QString &) override { return true; }
-    void inform(const QString &, const QString &) override {}
-};
 
 // A station on SQLite with a live appsrc video source, the cases module and
 // the still-capture module, joined to a small fake shell instead of the main
 // window.
-struct StillStation
+struct StillStation : CaseStation
 {
     struct Options
     {
@@ -73,75 +58,29 @@ struct StillStation
         return o;
     }
     explicit StillStation(Options o)
-        : options(std::move(o))
-        , database(Engine::SQLite, dir.path())
+        : CaseStation(stationOptions(o))
+        , options(std::move(o))
         , backend(appsrcSettings(options.frame.width(), options.frame.height()))
     {
-        const int capCount = options.capCount;
-        const QString &extraConfig = options.extraConfig;
-        const bool withDevice = options.withDevice;
         if (!options.push) {
             const QSize size = options.frame;
             options.push = [size](GstElement *src, int n) { pushNumberedFrame(src, size.width(), size.height(), n); };
         }
-        AppLog::instance().setFolder(dir.filePath(QStringLiteral("cslog")));
-        const QString imageRoot = dir.filePath(QStringLiteral("images"));
-        QDir().mkpath(imageRoot);
-        QDir().mkpath(dir.filePath(QStringLiteral("resource")));
-        for (const QString &name : {QStringLiteral("红采.bmp"), QStringLiteral("灰采.bmp"), QStringLiteral("红写.bmp"),
-                                    QStringLiteral("灰写.bmp")})
-            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/resource/") + name,
-                        dir.filePath(QStringLiteral("resource/") + name));
-        // The pictures every station gets from the template.
-        QDir().mkpath(dir.filePath(QStringLiteral("backimage")));
-        for (const QString &name : {QStringLiteral("demptemp.bmp"), QStringLiteral("backimage/resyle.jpg")})
-            QFile::copy(QStringLiteral(USWS_SOURCE_DIR "/station/") + name, dir.filePath(name));
-        writeLinkFile(dir.filePath(QStringLiteral("main.udl")), database.link());
-        QFile f(dir.filePath(QStringLiteral("config.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"
-                               "<DataBase MainDBLinkFile=\"main.udl\"/><WorkRoom WorkRoomName=\"一诊室\"/>"
-                               "<LocalMount CSServer1=\"%1\"/><Capture capcont=\"%2\"/>"
-                               "<ImageCut left=\"%4\" top=\"%5\" width=\"%6\" height=\"%7\"/>%3</config>\n")
-                    .arg(imageRoot)
-                    .arg(capCount)
-                    .arg(extraConfig)
-                    .arg(options.cut.left())
-                    .arg(options.cut.top())
-                    .arg(options.cut.width())
-                    .arg(options.cut.height())
-                    .toUtf8());
-        f.close();
-        params.loadFromFile(dir.filePath(QStringLiteral("config.xml")));
-        context.station = StationPaths(dir.path());
-        context.params = &params;
-        context.settings.readAll(params);
-        dm = std::make_unique<StationDatabase>(params, context.station);
-        const Status created = dm->create(false);
-        if (!created)
-            qWarning() << created.error();
-        user.UserName = QStringLiteral("李医生");
-        for (Right r : allRights())
-            user.set(r, true);
-        context.userName = user.UserName;
-        shell = std::make_unique<testing::FakeShell>(context, prompt);
-        auto c = std::make_unique<CasesModule>(*dm, user, std::make_unique<QuietPrompts>());
-        cases = c.get();
-        cases->setFirstCaseDelay(0);
-        shell->addModule(std::move(c));
-        auto s = withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
-                            : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
+        auto s = options.withDevice ? std::make_unique<StillCaptureModule>(backend, *cases)
+                                    : std::make_unique<StillCaptureModule>([] { return nullptr; }, *cases);
         still = s.get();
-        shell->addModule(std::move(s));
+        addModule(std::move(s));
         if (still->controller())
             still->controller()->setSettleDelayOverride(0);
     }
-    ~StillStation()
+    ~StillStation() override
     {
         stopFrames();
         if (appsrc)
             gst_object_unref(appsrc);
         backend.closeDevice();
+        // The still-capture module goes before the back-end it grabs from.
+        closeWindow();
     }
 
     bool startVideo()
@@ -166,12 +105,6 @@ struct StillStation
         if (pusher.joinable())
             pusher.join();
     }
-    bool showAndWaitForFirstCase()
-    {
-        shell->firstShow();
-        return QTest::qWaitFor([this] { return cases->session() && cases->session()->CurrentCaseId > 0; }, 10000);
-    }
-    QString caseFolder() { return cases->session()->currentCaseFolder().value(); }
     CapturedStrip *strip() { return still->strip(); }
     QAction *captureCommand() { return shell->command(QStringLiteral("前台采集")); }
     bool captureAndWait()
@@ -186,20 +119,29 @@ struct StillStation
     }
 
     Options options;
-    QTemporaryDir dir;
-    FreshDatabase database;
-    ConfigStore params;
-    WorkstationContext context;
-    RecordingPrompt prompt{RecordingPrompt::TakeDefaults};
-    std::unique_ptr<StationDatabase> dm;
-    LoggedInUser user;
     GstCaptureBackend backend;
     GstElement *appsrc = nullptr;
     std::atomic_bool stop{false};
     std::thread pusher;
-    std::unique_ptr<testing::FakeShell> shell;
-    CasesModule *cases = nullptr;
     StillCaptureModule *still = nullptr;
+
+private:
+    static CaseStation::Options stationOptions(const Options &o)
+    {
+        CaseStation::Options s;
+        s.stateBitmaps = true;
+        s.templatePictures = true;
+        s.saveAnswer = CasePrompts::SaveAnswer::No;
+        s.extraConfig = QStringLiteral("<Capture capcont=\"%1\"/>"
+                                       "<ImageCut left=\"%3\" top=\"%4\" width=\"%5\" height=\"%6\"/>%2")
+                            .arg(o.capCount)
+                            .arg(o.extraConfig)
+                            .arg(o.cut.left())
+                            .arg(o.cut.top())
+                            .arg(o.cut.width())
+                            .arg(o.cut.height());
+        return s;
+    }
 };
 
 } // namespace usws::testing
