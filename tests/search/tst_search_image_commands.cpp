@@ -254,6 +254,7 @@ private Q_SLOTS:
         auto w = searched(ports());
         w->selectRow(0);
         w->saveToBuffer();
+        QVERIFY(copyEnds(*w));
         QCOMPARE(m_prompt.asked, QStringList{QStringLiteral("复制图像到后台|") + PictureBuffer::copiedQuestion()});
         QCOMPARE(m_buffersShown, 1);
         QCOMPARE(PictureBuffer(m_buffer).pictures().size(), 2);

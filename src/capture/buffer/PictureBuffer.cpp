@@ -96,13 +96,16 @@ Result<QStringList> PictureBuffer::loadInto(const QStringList &paths, const QStr
     return stored;
 }
 
-Result<int> PictureBuffer::addStills(const QString &caseFolder, const QDateTime &now) const
+Result<int> PictureBuffer::addStills(const QString &caseFolder, const QDateTime &now,
+                                     const std::function<bool()> &cancelled) const
 {
     if (!QFileInfo(caseFolder).isDir())
         return Result<int>::failure(QStringLiteral(" 路径") + caseFolder + QStringLiteral("不存在!"));
     int copied = 0;
     QDateTime when = now;
     for (const QString &file : stillsInFolder(caseFolder)) {
+        if (cancelled && cancelled())
+            break;
         const Result<QString> done = copyToBuffer(file, m_folder, when);
         if (!done)
             return Result<int>::failure(done.error());

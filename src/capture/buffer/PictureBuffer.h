@@ -60,7 +60,9 @@ public:
                                  const std::function<void(int done, int total)> &progress = {}) const;
 
     // The captured stills of a case folder, under new names of `now`.
-    Result<int> addStills(const QString &caseFolder, const QDateTime &now) const;
+    // `cancelled` is asked before each still; those copied stay.
+    Result<int> addStills(const QString &caseFolder, const QDateTime &now,
+                          const std::function<bool()> &cancelled = {}) const;
 
     // "将当前病人图像存入后台缓冲区": every file and sub-folder of the case
     // folder under its own name; files already in the buffer stay.

@@ -899,18 +899,34 @@ void CaseSearchWindow::saveToBuffer()
         m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
         return;
     }
-    const QString folder = selectedFolder(m_model->row(row));
-    const Result<int> copied = PictureBuffer(m_ports.bufferFolder).addStills(folder, QDateTime::currentDateTime());
-    if (!copied) {
-        appLog(QStringLiteral("另存到缓冲区"), copied.error());
-        m_ports.prompt->warn(kCaption, copied.error());
+    if (refusedWhileCopying(QStringLiteral("另存到缓冲区")))
         return;
-    }
-    appLog(QStringLiteral("另存到缓冲区"),
-           QStringLiteral("%1 -> %2: %3").arg(folder, m_ports.bufferFolder).arg(copied.value()));
-    if (m_ports.prompt->askYesNo(PictureBuffer::copiedCaption(), PictureBuffer::copiedQuestion(), true) &&
-        m_ports.showBuffer)
-        m_ports.showBuffer();
+    // The case folder may lie on a share: its stills are read on the worker.
+    const QString folder = selectedFolder(m_model->row(row));
+    const auto copied = std::make_shared<Result<int>>(0);
+    const FileJobRunner::Work work = [copied, buffer = PictureBuffer(m_ports.bufferFolder), folder,
+                                      now = QDateTime::currentDateTime()](FileJobControl &control) {
+        *copied = buffer.addStills(folder, now, [&control] { return control.cancelled(); });
+    };
+    startFileJob(
+        QStringLiteral("另存到缓冲区"), PictureBuffer::copiedCaption(), 1, [work](int) { return work; },
+        [this, copied, folder](bool cancelled) {
+            if (!*copied) {
+                appLog(QStringLiteral("另存到缓冲区"), copied->error());
+                m_ports.prompt->warn(kCaption, copied->error());
+                return;
+            }
+            appLog(QStringLiteral("另存到缓冲区"), QStringLiteral("%1 -> %2: %3%4")
+                                                       .arg(folder, m_ports.bufferFolder)
+                                                       .arg(copied->value())
+                                                       .arg(cancelled ? QStringLiteral(" cancelled") : QString()));
+            // Not all of them are there: the question would say they were.
+            if (cancelled)
+                return;
+            if (m_ports.prompt->askYesNo(PictureBuffer::copiedCaption(), PictureBuffer::copiedQuestion(), true) &&
+                m_ports.showBuffer)
+                m_ports.showBuffer();
+        });
 }
 
 void CaseSearchWindow::batchExport()
