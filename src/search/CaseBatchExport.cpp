@@ -30,8 +30,23 @@ QString CaseBatchExport::folderName(const QVariantMap &row)
     return name;
 }
 
+std::optional<Result<RenderedReport>> CaseBatchExport::layOut(const QVariantMap &row) const
+{
+    if (!m_build)
+        return std::nullopt;
+    return m_build(row);
+}
+
 CaseBatchExport::CaseOutcome CaseBatchExport::exportCase(const QVariantMap &row, const QString &caseFolder,
                                                          const std::function<bool()> &cancelled) const
+{
+    return writeCase(row, caseFolder, layOut(row), cancelled);
+}
+
+CaseBatchExport::CaseOutcome CaseBatchExport::writeCase(const QVariantMap &row, const QString &caseFolder,
+                                                        const std::optional<Result<RenderedReport>> &report,
+                                                        const std::function<bool()> &cancelled,
+                                                        const FolderCopy::CopyFile &copy) const
 {
     CaseOutcome out;
     const QString name = folderName(row);
@@ -52,13 +67,12 @@ CaseBatchExport::CaseOutcome CaseBatchExport::exportCase(const QVariantMap &row,
     const QString pdf = QDir(dir).filePath(name + QStringLiteral(".pdf"));
     if (QFileInfo::exists(pdf)) {
         out.kept << pdf;
-    } else if (m_build) {
-        const Result<RenderedReport> report = m_build(row);
-        if (!report) {
-            out.problems << name + QStringLiteral(": ") + report.error();
+    } else if (report) {
+        if (!*report) {
+            out.problems << name + QStringLiteral(": ") + report->error();
         } else {
             const QString temp = FolderCopy::temporaryNameFor(pdf);
-            const Status s = ReportPainter::writePdf(report.value(), temp);
+            const Status s = ReportPainter::writePdf(report->value(), temp);
             if (!s) {
                 QFile::remove(temp);
                 out.problems << name + QStringLiteral(": ") + s.error();
@@ -77,7 +91,7 @@ CaseBatchExport::CaseOutcome CaseBatchExport::exportCase(const QVariantMap &row,
             return out;
         }
         const QString target = QDir(dir).filePath(QFileInfo(file).fileName());
-        note(FolderCopy::copyNewFile(file, target), target);
+        note(copy ? copy(file, target) : FolderCopy::copyNewFile(file, target), target);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/buffer/FolderCopy.h"
 #include "core/Result.h"
 #include "output/RenderedReport.h"
 
@@ -8,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace usws {
 
@@ -35,8 +37,20 @@ public:
     // are not allowed in a file name (or would climb out) replaced by "_".
     static QString folderName(const QVariantMap &row);
 
-    // Exports one case; `caseFolder` is its image folder ("" when it has none
-    // on this station). `cancelled` is asked between files.
+    // The laid-out report of a case, or nothing without a report builder.
+    // Builders read the database: call it on the thread that owns it.
+    std::optional<Result<RenderedReport>> layOut(const QVariantMap &row) const;
+
+    // Writes one case's files from its laid-out report: no database and no
+    // widgets, so it may run on a worker thread. `caseFolder` is its image
+    // folder ("" when it has none on this station). `cancelled` is asked
+    // between files; `copy` copies each picture (FolderCopy::copyNewFile
+    // when empty).
+    CaseOutcome writeCase(const QVariantMap &row, const QString &caseFolder,
+                          const std::optional<Result<RenderedReport>> &report,
+                          const std::function<bool()> &cancelled = {}, const FolderCopy::CopyFile &copy = {}) const;
+
+    // Both, on one thread.
     CaseOutcome exportCase(const QVariantMap &row, const QString &caseFolder,
                            const std::function<bool()> &cancelled = {}) const;
 

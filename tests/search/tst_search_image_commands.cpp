@@ -12,8 +12,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
+
+#include <thread>
 
 using namespace usws;
 using namespace usws::test;
@@ -68,7 +74,33 @@ LoggedInUser userWith(bool allRightsOn)
     return u;
 }
 
+// A copy that stalls on one file, as a read from a hung share does, until
+// the test lets it go on.
+struct StalledCopy
+{
+    QString stallOn; // file name
+    QSemaphore entered;
+    QSemaphore released;
+
+    FolderCopy::CopyFile copier()
+    {
+        return [this](const QString &from, const QString &to) {
+            if (QFileInfo(from).fileName() == stallOn) {
+                entered.release();
+                released.acquire();
+            }
+            return FolderCopy::copyNewFile(from, to);
+        };
+    }
+};
+
+enum class Command { Download, BatchExport };
+enum class WhileStalled { Release, Cancel, Close };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(WhileStalled)
 
 // The image commands of the search grid's pop-up and "批量导出", from the
 // window down to the files: a local root, a mounted server share, a buffer.
@@ -123,6 +155,12 @@ private:
         return w;
     }
 
+    // Waits for the files of a download or export to be written.
+    static bool copyEnds(CaseSearchWindow &w)
+    {
+        return QTest::qWaitFor([&w] { return !w.isCopying(); }, 10000);
+    }
+
     qint64 idOf(const QString &csid) { return m_dept->field(csid, QStringLiteral("id")).toLongLong(); }
 
 private Q_SLOTS:
@@ -166,6 +204,7 @@ private Q_SLOTS:
         w->downloadImages();
         QCOMPARE(m_requests,
                  QStringList{QStringLiteral("DW^\\\\srv\\images\\cs\\1|") + m_local + QStringLiteral("/cs/1")});
+        QVERIFY(copyEnds(*w));
         QCOMPARE(m_prompt.told, QStringList{QStringLiteral("病案管理|已下载 2 个文件。")});
         QCOMPARE(filesBelow(m_local + QStringLiteral("/cs/1")),
                  (QStringList{"c100000001.jpg", "c100000002.jpg", "rpt1.jpg"}));
@@ -238,10 +277,124 @@ private Q_SLOTS:
         m_prompt.told.clear();
         w->grid()->selectAll();
         w->batchExport();
+        QVERIFY(copyEnds(*w));
         const QString out = m_dept->dir.filePath(QStringLiteral("export"));
         QCOMPARE(filesBelow(out), (QStringList{"CS1/CS1.pdf", "CS1/c100000001.jpg", "CS1/c100000002.jpg",
                                                "CS1/rpt1.jpg", "CS2/CS2.pdf"}));
         QCOMPARE(m_prompt.told, QStringList{QStringLiteral("病案管理|已导出 2 个病例, 共 5 个文件到 ") + out});
+    }
+
+    void copyWhileAFileStalls_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<WhileStalled>("action");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("told");
+        const QString downloaded = QStringLiteral("病案管理|已下载 3 个文件。");
+        const QStringList allPictures{"c100000001.jpg", "c100000002.jpg", "rpt1.jpg"};
+        QTest::newRow("download finishes")
+            << Command::Download << WhileStalled::Release << allPictures << QStringList{downloaded};
+        // The file in progress ends whole; the next is never begun.
+        QTest::newRow("download cancelled")
+            << Command::Download << WhileStalled::Cancel << QStringList{"c100000001.jpg", "c100000002.jpg"}
+            << QStringList{QStringLiteral("病案管理|已取消下载, 已下载 2 个文件。")};
+        QTest::newRow("download window closed") << Command::Download << WhileStalled::Close
+                                                << QStringList{"c100000001.jpg", "c100000002.jpg"} << QStringList{};
+        const QString exported = QStringLiteral("病案管理|已导出 2 个病例, 共 5 个文件到 ");
+        QTest::newRow("export finishes") << Command::BatchExport << WhileStalled::Release
+                                         << QStringList{"CS1/CS1.pdf", "CS1/c100000001.jpg", "CS1/c100000002.jpg",
+                                                        "CS1/rpt1.jpg", "CS2/CS2.pdf"}
+                                         << QStringList{exported};
+        QTest::newRow("export cancelled")
+            << Command::BatchExport << WhileStalled::Cancel
+            << QStringList{"CS1/CS1.pdf", "CS1/c100000001.jpg", "CS1/rpt1.jpg"}
+            << QStringList{QStringLiteral("病案管理|已取消。已导出 0 个病例, 共 3 个文件到 ")};
+        QTest::newRow("export window closed")
+            << Command::BatchExport << WhileStalled::Close
+            << QStringList{"CS1/CS1.pdf", "CS1/c100000001.jpg", "CS1/rpt1.jpg"} << QStringList{};
+    }
+
+    // One file of the share hangs: the window goes on working, refuses a
+    // second copy, and whatever ends the job leaves only whole files.
+    void copyWhileAFileStalls()
+    {
+        QFETCH(Command, command);
+        QFETCH(WhileStalled, action);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, told);
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("local"));
+        const QString out = dir.filePath(QStringLiteral("export"));
+        StalledCopy stall;
+        CaseSearchWindow::Ports p = ports();
+        p.localImageRoot = local;
+        p.chooseFolder = [out](const QString &) { return out; };
+        p.copyFile = stall.copier();
+        if (command == Command::BatchExport) {
+            QVERIFY(FolderCopy::copyFolderContents(m_share + QStringLiteral("/cs/1"), local + QStringLiteral("/cs/1")));
+            stall.stallOn = QStringLiteral("c100000001.jpg");
+        } else {
+            stall.stallOn = QStringLiteral("c100000002.jpg");
+        }
+        const QString written_to = command == Command::Download ? local + QStringLiteral("/cs/1") : out;
+        if (command == Command::BatchExport && !told.isEmpty())
+            told.first() += out;
+
+        auto w = searched(p);
+        w->selectRow(0);
+        if (command == Command::Download) {
+            w->downloadImages();
+        } else {
+            w->grid()->selectAll();
+            w->batchExport();
+        }
+        // A failing check must not leave the worker hanging in the destructor.
+        const auto unstall = qScopeGuard([&stall] { stall.released.release(10); });
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(5);
+        QVERIFY(QTest::qWaitFor([&stall] { return stall.entered.tryAcquire(); }, 10000));
+        const int stalledAt = ticks;
+        QTRY_VERIFY(ticks >= stalledAt + 5);
+        QVERIFY(w->isCopying());
+        auto *progress = w->findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        // A second copy is refused while this one runs, before it asks or sends anything.
+        const int requests = int(m_requests.size());
+        w->downloadImages();
+        w->batchExport();
+        QCOMPARE(m_requests.size(), requests);
+        QVERIFY(m_prompt.told.isEmpty());
+
+        switch (action) {
+        case WhileStalled::Release:
+            stall.released.release();
+            QVERIFY(copyEnds(*w));
+            break;
+        case WhileStalled::Cancel:
+            QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+            QVERIFY(w->isCopying()); // until the stalled file has ended
+            stall.released.release();
+            QVERIFY(copyEnds(*w));
+            break;
+        case WhileStalled::Close: {
+            std::thread later([&stall] {
+                QThread::msleep(100);
+                stall.released.release();
+            });
+            w->close();
+            w.reset();
+            later.join();
+            break;
+        }
+        }
+        QTest::qWait(20);
+        QCOMPARE(m_prompt.told, told);
+        QCOMPARE(filesBelow(written_to), written);
+        if (w)
+            QVERIFY(!w->findChild<QProgressDialog *>());
     }
 };
 

@@ -98,6 +98,31 @@ Result<bool> copyNewFile(const QString &from, const QString &to)
     return commitNewFile(temp, to);
 }
 
+CopyOutcome copyMissing(const QString &source, const QString &target, const std::function<bool()> &cancelled,
+                        const std::function<void(int done, int total)> &progress, const CopyFile &copy)
+{
+    CopyOutcome out;
+    const QStringList missing = missingFiles(source, target);
+    out.total = int(missing.size());
+    for (int i = 0; i < missing.size(); ++i) {
+        if (cancelled && cancelled()) {
+            out.cancelled = true;
+            break;
+        }
+        const QString &rel = missing.at(i);
+        const QString from = QDir(source).filePath(rel);
+        const QString to = QDir(target).filePath(rel);
+        const Result<bool> done = copy ? copy(from, to) : copyNewFile(from, to);
+        if (!done)
+            out.problems << done.error();
+        else if (done.value())
+            ++out.copied;
+        if (progress)
+            progress(i + 1, out.total);
+    }
+    return out;
+}
+
 Result<int> copyFolderContents(const QString &source, const QString &target)
 {
     if (!QFileInfo(source).isDir())

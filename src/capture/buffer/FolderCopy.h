@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace usws {
 
 // Copies between case folders, the server share and the picture buffer that
@@ -28,6 +30,24 @@ Result<bool> commitNewFile(const QString &temp, const QString &to);
 
 // A hidden temporary name in the folder of `to`.
 QString temporaryNameFor(const QString &to);
+
+// How one file is copied; copyNewFile unless a caller needs another.
+using CopyFile = std::function<Result<bool>(const QString &from, const QString &to)>;
+
+struct CopyOutcome
+{
+    int copied = 0;
+    int total = 0; // files that were missing
+    QStringList problems;
+    bool cancelled = false;
+};
+
+// Every file of `source` and its sub-folders that `target` lacks, one after
+// another; a file that fails is reported and the others still come. Asks
+// `cancelled` before each file, so a cancel never leaves half a file, and
+// tells `progress` (files done, files missing) after each.
+CopyOutcome copyMissing(const QString &source, const QString &target, const std::function<bool()> &cancelled = {},
+                        const std::function<void(int done, int total)> &progress = {}, const CopyFile &copy = {});
 
 // Every file of `source` and its sub-folders that `target` lacks; files that
 // are there stay. Returns how many were copied.

@@ -69,12 +69,18 @@ int PictureBuffer::remove(const QStringList &paths) const
 }
 
 Result<QStringList> PictureBuffer::loadInto(const QStringList &paths, const QString &caseFolder, const QTime &time,
-                                            QRandomGenerator &generator) const
+                                            QRandomGenerator &generator, const std::function<bool()> &cancelled,
+                                            const std::function<void(int done, int total)> &progress) const
 {
     if (caseFolder.isEmpty())
         return Result<QStringList>::failure(QStringLiteral("没有打开的病例"));
     QStringList stored;
-    for (const QString &p : paths) {
+    for (int i = 0; i < paths.size(); ++i) {
+        if (cancelled && cancelled())
+            break;
+        if (progress && i > 0)
+            progress(i, int(paths.size()));
+        const QString &p = paths.at(i);
         QFile in(p);
         // A still that is still being written cannot be read whole: it stays.
         if (!in.open(QIODevice::ReadOnly))

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QRandomGenerator;
 
 namespace usws {
@@ -51,8 +53,11 @@ public:
 
     // Copies `paths` into a case folder as new stills ("c" + a new image
     // name + ".jpg"), never over an existing file. Returns the new files.
+    // `cancelled` is asked before each still (those loaded stay), and
+    // `progress` told (stills done, stills asked for) as it goes.
     Result<QStringList> loadInto(const QStringList &paths, const QString &caseFolder, const QTime &time,
-                                 QRandomGenerator &generator) const;
+                                 QRandomGenerator &generator, const std::function<bool()> &cancelled = {},
+                                 const std::function<void(int done, int total)> &progress = {}) const;
 
     // The captured stills of a case folder, under new names of `now`.
     Result<int> addStills(const QString &caseFolder, const QDateTime &now) const;

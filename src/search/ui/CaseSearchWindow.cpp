@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -115,6 +116,16 @@ CaseSearchWindow::CaseSearchWindow(Ports ports, QWidget *parent)
 {
     setWindowTitle(kCaption);
     setObjectName(QStringLiteral("CaseSearchWindow"));
+    m_job = new FileJobRunner(this);
+    connect(m_job, &FileJobRunner::progress, this, [this](int value, int maximum, const QString &text) {
+        if (!m_progress)
+            return;
+        m_progress->setMaximum(maximum);
+        m_progress->setValue(value);
+        if (!text.isEmpty())
+            m_progress->setLabelText(text);
+    });
+    connect(m_job, &FileJobRunner::finished, this, &CaseSearchWindow::fileJobEnded);
     build();
     if (!m_ports.criteriaFile.isEmpty()) {
         QSettings stored(m_ports.criteriaFile, QSettings::IniFormat);
@@ -122,7 +133,66 @@ CaseSearchWindow::CaseSearchWindow(Ports ports, QWidget *parent)
     }
 }
 
-CaseSearchWindow::~CaseSearchWindow() = default;
+CaseSearchWindow::~CaseSearchWindow()
+{
+    stopFileJob();
+}
+
+void CaseSearchWindow::closeEvent(QCloseEvent *event)
+{
+    stopFileJob();
+    QDialog::closeEvent(event);
+}
+
+bool CaseSearchWindow::startFileJob(const QString &title, const QString &label, int steps,
+                                    FileJobRunner::Prepare prepare, std::function<void(bool cancelled)> done)
+{
+    if (refusedWhileCopying(title) || !m_job->start(steps, std::move(prepare)))
+        return false;
+    m_jobTitle = title;
+    m_jobDone = std::move(done);
+    m_progress = new QProgressDialog(label, QStringLiteral("取消"), 0, steps, this);
+    m_progress->setWindowTitle(title);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_progress->setMinimumDuration(300);
+    m_progress->setValue(0);
+    connect(m_progress, &QProgressDialog::canceled, m_job, &FileJobRunner::cancel);
+    return true;
+}
+
+bool CaseSearchWindow::refusedWhileCopying(const QString &title)
+{
+    if (!m_job->isRunning())
+        return false;
+    // The progress window is modal, so this only comes from a caller that
+    // does not go through it, or after a cancel while the last file still
+    // ends: one copy at a time, never two.
+    appLog(title, QStringLiteral("refused: %1 is still running").arg(m_jobTitle));
+    if (m_progress)
+        m_progress->raise();
+    return true;
+}
+
+void CaseSearchWindow::fileJobEnded(bool cancelled)
+{
+    delete m_progress;
+    const std::function<void(bool)> done = std::exchange(m_jobDone, {});
+    if (done)
+        done(cancelled);
+}
+
+void CaseSearchWindow::stopFileJob()
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    // The window is going away: nobody is left to tell, the log keeps it.
+    appLog(m_jobTitle, QStringLiteral("cancelled: the window was closed"));
+    m_job->cancelAndWait();
+    m_jobDone = {};
+    delete m_progress;
+}
 
 void CaseSearchWindow::build()
 {
@@ -734,6 +804,8 @@ void CaseSearchWindow::downloadImages()
         m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
         return;
     }
+    if (refusedWhileCopying(QStringLiteral("下载图像")))
+        return;
     const QVariantMap r = m_model->row(row);
     const QString csid = r.value(QStringLiteral("csid")).toString();
     const QString imagepath = r.value(QStringLiteral("imagepath")).toString();
@@ -777,45 +849,47 @@ void CaseSearchWindow::downloadImages()
         m_ports.prompt->warn(kCaption, server.error());
         return;
     }
-    if (!QFileInfo(server.value()).isDir()) {
-        m_ports.prompt->warn(kCaption, CaseFolderView::missingFolderText(server.value()));
-        return;
-    }
-    const QStringList missing = FolderCopy::missingFiles(server.value(), local.value());
-    QProgressDialog progress(QStringLiteral("正在下载图像.....，请稍候......"), QStringLiteral("取消"), 0,
-                             int(missing.size()), this);
-    progress.setWindowTitle(QStringLiteral("下载图像"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    int copied = 0;
-    QStringList problems;
-    for (int i = 0; i < missing.size() && !progress.wasCanceled(); ++i) {
-        progress.setValue(i);
-        QApplication::processEvents();
-        if (progress.wasCanceled())
-            break;
-        const QString &rel = missing.at(i);
-        const Result<bool> done =
-            FolderCopy::copyNewFile(QDir(server.value()).filePath(rel), QDir(local.value()).filePath(rel));
-        if (!done)
-            problems << done.error();
-        else if (done.value())
-            ++copied;
-    }
-    const bool cancelled = progress.wasCanceled();
-    progress.reset();
-    appLog(QStringLiteral("下载图像"), QStringLiteral("%1: %2 -> %3, %4/%5%6")
-                                           .arg(csid, server.value(), local.value())
-                                           .arg(copied)
-                                           .arg(missing.size())
-                                           .arg(cancelled ? QStringLiteral(" cancelled") : QString()));
-    showSelected();
-    if (!problems.isEmpty())
-        m_ports.prompt->warn(kCaption, QStringLiteral("部分图像未能下载:\n") + problems.join(QLatin1Char('\n')));
-    else if (cancelled)
-        m_ports.prompt->inform(kCaption, QStringLiteral("已取消下载, 已下载 %1 个文件。").arg(copied));
-    else
-        m_ports.prompt->inform(kCaption, QStringLiteral("已下载 %1 个文件。").arg(copied));
+    // The share is read on the worker: one stalled file must not hold the window.
+    struct Download
+    {
+        bool folderMissing = false;
+        FolderCopy::CopyOutcome copied;
+    };
+    const auto state = std::make_shared<Download>();
+    const QString from = server.value();
+    const QString to = local.value();
+    const FileJobRunner::Work work = [state, from, to, copy = m_ports.copyFile](FileJobControl &control) {
+        if (!QFileInfo(from).isDir()) {
+            state->folderMissing = true;
+            return;
+        }
+        state->copied = FolderCopy::copyMissing(
+            from, to, [&control] { return control.cancelled(); },
+            [&control](int done, int total) { control.progress(done, total); }, copy);
+    };
+    startFileJob(
+        QStringLiteral("下载图像"), QStringLiteral("正在下载图像.....，请稍候......"), 1, [work](int) { return work; },
+        [this, state, csid, from, to](bool cancelled) {
+            if (state->folderMissing) {
+                m_ports.prompt->warn(kCaption, CaseFolderView::missingFolderText(from));
+                return;
+            }
+            const FolderCopy::CopyOutcome &out = state->copied;
+            cancelled = cancelled && out.cancelled;
+            appLog(QStringLiteral("下载图像"), QStringLiteral("%1: %2 -> %3, %4/%5%6")
+                                                   .arg(csid, from, to)
+                                                   .arg(out.copied)
+                                                   .arg(out.total)
+                                                   .arg(cancelled ? QStringLiteral(" cancelled") : QString()));
+            showSelected();
+            if (!out.problems.isEmpty())
+                m_ports.prompt->warn(kCaption,
+                                     QStringLiteral("部分图像未能下载:\n") + out.problems.join(QLatin1Char('\n')));
+            else if (cancelled)
+                m_ports.prompt->inform(kCaption, QStringLiteral("已取消下载, 已下载 %1 个文件。").arg(out.copied));
+            else
+                m_ports.prompt->inform(kCaption, QStringLiteral("已下载 %1 个文件。").arg(out.copied));
+        });
 }
 
 void CaseSearchWindow::saveToBuffer()
@@ -848,48 +922,62 @@ void CaseSearchWindow::batchExport()
         m_ports.prompt->inform(kCaption, CaseRecordAdmin::noRowsText());
         return;
     }
+    if (refusedWhileCopying(QStringLiteral("批量导出")))
+        return;
     const QString target = m_ports.chooseFolder ? m_ports.chooseFolder(QStringLiteral("批量导出")) : QString();
     if (target.isEmpty())
         return;
-    const CaseBatchExport exporter(target, m_ports.buildReport);
-    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, int(rows.size()), this);
-    progress.setWindowTitle(QStringLiteral("批量导出"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    int cases = 0;
-    int files = 0;
-    QStringList problems;
-    const auto cancelled = [&progress] {
-        QApplication::processEvents();
-        return progress.wasCanceled();
+    struct Export
+    {
+        int cases = 0;
+        int files = 0;
+        QStringList problems;
     };
-    for (int i = 0; i < rows.size() && !cancelled(); ++i) {
-        const QVariantMap r = m_model->row(rows.at(i));
-        progress.setValue(i);
-        progress.setLabelText(QStringLiteral("正在导出 %1 (%2/%3)")
-                                  .arg(r.value(QStringLiteral("csid")).toString())
-                                  .arg(i + 1)
-                                  .arg(rows.size()));
-        const CaseBatchExport::CaseOutcome out = exporter.exportCase(r, selectedFolder(r), cancelled);
-        files += int(out.written.size());
-        problems += out.problems;
-        if (out.cancelled)
-            break;
-        ++cases;
-    }
-    const bool stopped = progress.wasCanceled();
-    progress.reset();
-    appLog(QStringLiteral("批量导出"),
-           CaseBatchExport::doneText(cases, files, target) +
-               (problems.isEmpty() ? QString() : QStringLiteral("\r\n") + problems.join(QStringLiteral("\r\n"))));
-    QString text = CaseBatchExport::doneText(cases, files, target);
-    if (stopped)
-        text = QStringLiteral("已取消。") + text;
-    if (!problems.isEmpty()) {
-        m_ports.prompt->warn(kCaption, text + QStringLiteral("\n未能导出:\n") + problems.join(QLatin1Char('\n')));
-        return;
-    }
-    m_ports.prompt->inform(kCaption, text);
+    const auto state = std::make_shared<Export>();
+    const CaseBatchExport exporter(target, m_ports.buildReport);
+    QList<QVariantMap> chosen;
+    for (int row : rows)
+        chosen << m_model->row(row);
+    const int count = int(chosen.size());
+    // Each case is laid out here, where the database is, and its files are
+    // written on the worker while the window goes on.
+    const FileJobRunner::Prepare prepare = [this, state, exporter, chosen, count](int i) -> FileJobRunner::Work {
+        const QVariantMap &r = chosen.at(i);
+        if (m_progress) {
+            m_progress->setValue(i);
+            m_progress->setLabelText(QStringLiteral("正在导出 %1 (%2/%3)")
+                                         .arg(r.value(QStringLiteral("csid")).toString())
+                                         .arg(i + 1)
+                                         .arg(count));
+        }
+        const std::optional<Result<RenderedReport>> report = exporter.layOut(r);
+        return
+            [state, exporter, r, folder = selectedFolder(r), report, copy = m_ports.copyFile](FileJobControl &control) {
+                const CaseBatchExport::CaseOutcome out = exporter.writeCase(
+                    r, folder, report, [&control] { return control.cancelled(); }, copy);
+                state->files += int(out.written.size());
+                state->problems += out.problems;
+                if (!out.cancelled)
+                    ++state->cases;
+            };
+    };
+    startFileJob(QStringLiteral("批量导出"), QStringLiteral("正在导出..."), count, prepare,
+                 [this, state, target](bool stopped) {
+                     const QStringList &problems = state->problems;
+                     appLog(QStringLiteral("批量导出"),
+                            CaseBatchExport::doneText(state->cases, state->files, target) +
+                                (problems.isEmpty() ? QString()
+                                                    : QStringLiteral("\r\n") + problems.join(QStringLiteral("\r\n"))));
+                     QString text = CaseBatchExport::doneText(state->cases, state->files, target);
+                     if (stopped)
+                         text = QStringLiteral("已取消。") + text;
+                     if (!problems.isEmpty()) {
+                         m_ports.prompt->warn(kCaption, text + QStringLiteral("\n未能导出:\n") +
+                                                            problems.join(QLatin1Char('\n')));
+                         return;
+                     }
+                     m_ports.prompt->inform(kCaption, text);
+                 });
 }
 
 void CaseSearchWindow::clearSavedCriteria()

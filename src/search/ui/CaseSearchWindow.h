@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/buffer/FileJobRunner.h"
+#include "capture/buffer/FolderCopy.h"
 #include "core/Result.h"
 #include "output/RenderedReport.h"
 #include "search/CaseQueryBuilder.h"
@@ -21,6 +23,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -74,6 +77,9 @@ public:
         std::function<Result<RenderedReport>(const QVariantMap &row)> buildReport;
         // Asks for a folder to export into (tests answer without a dialog).
         std::function<QString(const QString &caption)> chooseFolder;
+        // Copies one file of "下载图像" and "批量导出" on the worker thread
+        // (FolderCopy::copyNewFile when empty; tests hold a copy here).
+        FolderCopy::CopyFile copyFile;
     };
 
     explicit CaseSearchWindow(Ports ports, QWidget *parent = nullptr);
@@ -93,6 +99,8 @@ public:
     void saveToBuffer();
     // "批量导出" of the selected rows.
     void batchExport();
+    // Whether a download or export is still copying.
+    bool isCopying() const { return m_job->isRunning(); }
 
     CaseSearchCriteria criteria() const;
     void setCriteria(const CaseSearchCriteria &criteria);
@@ -104,7 +112,19 @@ public:
     int pictureCount() const;
     void selectRow(int row);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Runs the file work of a download or export on the worker; `done` runs
+    // here when it has ended. False, with nothing started, while one runs.
+    bool startFileJob(const QString &title, const QString &label, int steps, FileJobRunner::Prepare prepare,
+                      std::function<void(bool cancelled)> done);
+    // True, with a log line, while a job runs.
+    bool refusedWhileCopying(const QString &title);
+    void fileJobEnded(bool cancelled);
+    // Cancels the job in progress and waits for its file to end.
+    void stopFileJob();
     void build();
     QWidget *buildCriteria();
     QWidget *buildResults();
@@ -153,6 +173,10 @@ private:
     CaseCondition m_where;
     CaseSearchCriteria::Order m_order = CaseSearchCriteria::Order::Ascending;
     bool m_searched = false;
+    FileJobRunner *m_job = nullptr;
+    QPointer<QProgressDialog> m_progress;
+    QString m_jobTitle;
+    std::function<void(bool cancelled)> m_jobDone;
 };
 
 } // namespace usws

@@ -2,10 +2,18 @@
 #include "capture/buffer/ui/BufferWindow.h"
 #include "shell/support/RecordingPrompt.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace usws;
 
@@ -26,7 +34,39 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+QByteArray jpegBytes()
+{
+    QImage img(80, 60, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    img.save(&out, "JPG");
+    return bytes;
+}
+
+// Feeds a FIFO that stands for a still on a hung share: its reader waits
+// in open() until this writer comes.
+void feedFifo(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    if (fd < 0)
+        return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
+}
+
+enum class WhileStalled { Release, Close };
+
 } // namespace
+
+Q_DECLARE_METATYPE(WhileStalled)
 
 // The buffer window "后台图像" offscreen: tiles, choosing, deleting,
 // clearing and loading into the open case.
@@ -162,6 +202,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.tiles().at(0), Qt::LeftButton);
         QTest::mouseClick(w.tiles().at(2), Qt::LeftButton);
         w.loadChosen();
+        QTRY_VERIFY(!w.isLoading());
         QCOMPARE(m_loadedInto, QStringList{m_case});
         QVERIFY(!w.isVisible());
         QCOMPARE(filesIn(m_case).size(), 3);
@@ -192,6 +233,71 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(m_prompt.told, QStringList{QStringLiteral("后台图像|没有打开的病例，无法载入图片!")});
         QCOMPARE(filesIn(m_buffer).size(), 2);
+    }
+
+    void loadWhileAStillStalls_data()
+    {
+        QTest::addColumn<WhileStalled>("action");
+        QTest::addColumn<int>("inCase");
+        QTest::newRow("released") << WhileStalled::Release << 3;
+        // The still being read ends whole, the next never starts, and what
+        // went in is shown in the case.
+        QTest::newRow("window closed") << WhileStalled::Close << 2;
+    }
+
+    // The case folder's share hangs on one still: the window keeps
+    // answering, and closing it waits for that still and stops there.
+    void loadWhileAStillStalls()
+    {
+        QFETCH(WhileStalled, action);
+        QFETCH(int, inCase);
+        fillBuffer(3);
+        auto w = std::make_unique<BufferWindow>(ports());
+        w->show();
+        w->reload();
+        w->chooseAll();
+        const QString stalled = QDir(m_buffer).filePath(QStringLiteral("c20261214100000001.jpg"));
+        QVERIFY(QFile::remove(stalled));
+        QCOMPARE(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+        // A failing check must not leave the worker waiting for a writer.
+        std::thread feeder;
+        const auto release = qScopeGuard([&] {
+            if (!feeder.joinable())
+                feedFifo(stalled, {});
+            else
+                feeder.join();
+        });
+
+        w->loadChosen();
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(5);
+        QTRY_VERIFY(ticks >= 10);
+        QVERIFY(w->isLoading());
+        QVERIFY(m_loadedInto.isEmpty());
+        QCOMPARE(filesIn(m_case).size(), 1);
+        w->loadChosen(); // one load at a time
+        QVERIFY(w->isVisible());
+
+        if (action == WhileStalled::Release) {
+            feeder = std::thread(feedFifo, stalled, jpegBytes());
+            QTRY_VERIFY(!w->isLoading());
+            QVERIFY(!w->isVisible());
+        } else {
+            feeder = std::thread([stalled] {
+                QThread::msleep(100);
+                feedFifo(stalled, jpegBytes());
+            });
+            w->close();
+            QVERIFY(!w->isLoading());
+            w.reset();
+        }
+        QCOMPARE(m_loadedInto, QStringList{m_case});
+        QCOMPARE(filesIn(m_case).size(), inCase);
+        for (const QString &f : filesIn(m_case))
+            QVERIFY2(!QImage(QDir(m_case).filePath(f)).isNull(), qPrintable(f));
+        QVERIFY(m_prompt.told.isEmpty());
     }
 };
 

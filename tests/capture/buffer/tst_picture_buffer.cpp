@@ -1,3 +1,5 @@
+#include "capture/buffer/FileJobRunner.h"
+#include "capture/buffer/FolderCopy.h"
 #include "capture/buffer/PictureBuffer.h"
 
 #include <QDir>
@@ -5,8 +7,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <thread>
 
 using namespace usws;
 
@@ -45,7 +52,31 @@ QStringList names(const QStringList &paths)
     return out;
 }
 
+// A copy that stalls on one file, as a read from a hung share does, until
+// the test lets it go on.
+struct StalledCopy
+{
+    QString stallOn; // file name
+    QSemaphore entered;
+    QSemaphore released;
+
+    FolderCopy::CopyFile copier()
+    {
+        return [this](const QString &from, const QString &to) {
+            if (QFileInfo(from).fileName() == stallOn) {
+                entered.release();
+                released.acquire();
+            }
+            return FolderCopy::copyNewFile(from, to);
+        };
+    }
+};
+
+enum class WhileStalled { Release, Cancel, Destroy };
+
 } // namespace
+
+Q_DECLARE_METATYPE(WhileStalled)
 
 // The picture buffer's folder: what it lists, how the tiles are laid out,
 // and the writes into and out of it, none of which may replace a still.
@@ -164,6 +195,126 @@ private Q_SLOTS:
         contents.sort();
         QCOMPARE(contents, (QStringList{"one", "one", "two", "two"}));
         QVERIFY(!buffer.addStills(dir.filePath(QStringLiteral("none")), now));
+    }
+
+    void copyJobWhileAFileStalls_data()
+    {
+        QTest::addColumn<WhileStalled>("action");
+        QTest::addColumn<QStringList>("copied");
+        QTest::addColumn<QList<bool>>("finished");
+        const QStringList all{"a.jpg", "b.jpg", "sub/c.jpg"};
+        const QStringList upToStalled{"a.jpg", "b.jpg"};
+        QTest::newRow("released") << WhileStalled::Release << all << QList<bool>{false};
+        // The stalled file still ends whole; the next one never starts.
+        QTest::newRow("cancelled") << WhileStalled::Cancel << upToStalled << QList<bool>{true};
+        // The owner goes away: it waits for the file, and nothing is told.
+        QTest::newRow("owner destroyed") << WhileStalled::Destroy << upToStalled << QList<bool>{};
+    }
+
+    // A copy from a share that hangs on one file: the event loop goes on,
+    // and whatever ends the job leaves only whole files under their names.
+    void copyJobWhileAFileStalls()
+    {
+        QFETCH(WhileStalled, action);
+        QFETCH(QStringList, copied);
+        QFETCH(QList<bool>, finished);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("share"));
+        const QString target = dir.filePath(QStringLiteral("local"));
+        writeFile(source + QStringLiteral("/a.jpg"), "a");
+        writeFile(source + QStringLiteral("/b.jpg"), QByteArray(3 << 20, 'b'));
+        writeFile(source + QStringLiteral("/sub/c.jpg"), "c");
+        StalledCopy stall;
+        stall.stallOn = QStringLiteral("b.jpg");
+
+        auto runner = std::make_unique<FileJobRunner>();
+        QList<bool> ended;
+        QList<int> progress;
+        connect(runner.get(), &FileJobRunner::finished, this, [&ended](bool cancelled) { ended << cancelled; });
+        connect(runner.get(), &FileJobRunner::progress, this,
+                [&progress](int value, int maximum) { progress << value << maximum; });
+        auto outcome = std::make_shared<FolderCopy::CopyOutcome>();
+        QVERIFY(runner->start([&stall, outcome, source, target](FileJobControl &control) {
+            *outcome = FolderCopy::copyMissing(
+                source, target, [&control] { return control.cancelled(); },
+                [&control](int done, int total) { control.progress(done, total); }, stall.copier());
+        }));
+        // A failing check must not leave the worker hanging in the destructor.
+        const auto unstall = qScopeGuard([&stall] { stall.released.release(10); });
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(5);
+        QVERIFY(QTest::qWaitFor([&stall] { return stall.entered.tryAcquire(); }, 10000));
+        const int stalledAt = ticks;
+        QTRY_VERIFY(ticks >= stalledAt + 5);
+        QVERIFY(runner->isRunning());
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(progress, (QList<int>{1, 3}));
+        // One job at a time.
+        QVERIFY(!runner->start([](FileJobControl &) { QFAIL("a second job ran"); }));
+
+        switch (action) {
+        case WhileStalled::Release:
+            stall.released.release();
+            QTRY_COMPARE(ended.size(), 1);
+            QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
+            QCOMPARE(outcome->copied, 3);
+            break;
+        case WhileStalled::Cancel:
+            runner->cancel();
+            stall.released.release();
+            QTRY_COMPARE(ended.size(), 1);
+            QVERIFY(outcome->cancelled);
+            QCOMPARE(outcome->copied, 2);
+            break;
+        case WhileStalled::Destroy: {
+            std::thread later([&stall] {
+                QThread::msleep(100);
+                stall.released.release();
+            });
+            runner.reset();
+            later.join();
+            break;
+        }
+        }
+        QTest::qWait(20);
+        QCOMPARE(ended, finished);
+        QVERIFY(!runner || !runner->isRunning());
+        QCOMPARE(filesBelow(target), copied);
+        QCOMPARE(QFileInfo(target + QStringLiteral("/b.jpg")).size(), qint64(3 << 20));
+    }
+
+    // Each step is prepared on the owner's thread (where the database is)
+    // and its files are written on another.
+    void stepsArePreparedHereAndRunOnTheWorker()
+    {
+        FileJobRunner runner;
+        QList<QThread *> prepared;
+        QList<QThread *> ran;
+        QList<bool> ended;
+        connect(&runner, &FileJobRunner::finished, this, [&ended](bool cancelled) { ended << cancelled; });
+        QVERIFY(runner.start(3, [&](int index) -> FileJobRunner::Work {
+            prepared << QThread::currentThread();
+            if (index == 1)
+                return {}; // nothing to write for this one
+            return [&ran](FileJobControl &) { ran << QThread::currentThread(); };
+        }));
+        QTRY_COMPARE(ended, QList<bool>{false});
+        QCOMPARE(prepared, QList<QThread *>(3, QThread::currentThread()));
+        QCOMPARE(ran.size(), 2);
+        QVERIFY(!ran.contains(QThread::currentThread()));
+
+        // A job cancelled before its first step prepares nothing.
+        prepared.clear();
+        QVERIFY(runner.start(2, [&](int) -> FileJobRunner::Work {
+            prepared << QThread::currentThread();
+            return {};
+        }));
+        runner.cancel();
+        QTRY_COMPARE(ended, (QList<bool>{false, true}));
+        QVERIFY(prepared.isEmpty());
     }
 
     void caseFolderKeepsWhatTheBufferHolds()

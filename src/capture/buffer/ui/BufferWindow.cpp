@@ -1,11 +1,13 @@
 #include "BufferWindow.h"
 
 #include "BufferTile.h"
+#include "capture/buffer/FileJobRunner.h"
 #include "core/AppLog.h"
 #include "shell/UserPrompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
@@ -60,6 +62,7 @@ BufferWindow::BufferWindow(Ports ports, QWidget *parent)
     setObjectName(QStringLiteral("BufferWindow"));
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
+    m_bar = bar;
     const auto add = [&](const QString &caption, void (BufferWindow::*slot)()) {
         QAction *a = bar->addAction(caption, this, slot);
         a->setObjectName(caption);
@@ -93,6 +96,30 @@ BufferWindow::BufferWindow(Ports ports, QWidget *parent)
     m_status = new QStatusBar(this);
     layout->addWidget(m_status);
     resize(720, 560);
+
+    m_job = new FileJobRunner(this);
+    connect(m_job, &FileJobRunner::progress, this, [this](int value, int maximum) {
+        m_progress->setRange(0, maximum);
+        m_progress->setValue(value);
+    });
+    connect(m_job, &FileJobRunner::finished, this, &BufferWindow::loadEnded);
+}
+
+BufferWindow::~BufferWindow()
+{
+    // Its owner is going away too: nothing is shown any more.
+    stopLoading(false);
+}
+
+bool BufferWindow::isLoading() const
+{
+    return m_job->isRunning();
+}
+
+void BufferWindow::closeEvent(QCloseEvent *event)
+{
+    stopLoading(true);
+    QWidget::closeEvent(event);
 }
 
 QString BufferWindow::title() const
@@ -216,29 +243,70 @@ void BufferWindow::deleteChosen()
 
 void BufferWindow::loadChosen()
 {
-    if (m_tiles.isEmpty())
+    // One load at a time; the tool bar is off meanwhile, so that no still
+    // is deleted while it is read.
+    if (m_tiles.isEmpty() || m_job->isRunning())
         return;
     const QStringList chosen = chosenPaths();
     const QString folder = m_ports.caseFolder ? m_ports.caseFolder() : QString();
-    if (!chosen.isEmpty()) {
-        if (folder.isEmpty()) {
-            m_ports.prompt->warn(kCaption, QStringLiteral("没有打开的病例，无法载入图片!"));
-            return;
-        }
-        const Result<QStringList> loaded =
-            m_buffer.loadInto(chosen, folder, QTime::currentTime(), *QRandomGenerator::global());
-        if (!loaded) {
-            appLog(kCaption, loaded.error());
-            m_ports.prompt->warn(kCaption, QStringLiteral("载入图片失败: ") + loaded.error());
-            return;
-        }
-        appLog(kCaption, QStringLiteral("载入 %1 幅到 %2").arg(loaded.value().size()).arg(folder));
-        if (m_deleteOnLoad->isChecked())
-            deleteChosen();
+    if (chosen.isEmpty()) {
+        if (m_ports.afterLoad)
+            m_ports.afterLoad(folder);
+        close();
+        return;
+    }
+    if (folder.isEmpty()) {
+        m_ports.prompt->warn(kCaption, QStringLiteral("没有打开的病例，无法载入图片!"));
+        return;
+    }
+    m_loading = chosen;
+    m_loadFolder = folder;
+    m_loaded = std::make_shared<Result<QStringList>>(QStringList{});
+    m_bar->setEnabled(false);
+    m_progress->setRange(0, int(chosen.size()));
+    m_progress->setValue(0);
+    m_job->start(
+        [loaded = m_loaded, buffer = m_buffer, chosen, folder, time = QTime::currentTime()](FileJobControl &control) {
+            *loaded = buffer.loadInto(
+                chosen, folder, time, *QRandomGenerator::global(), [&control] { return control.cancelled(); },
+                [&control](int done, int total) { control.progress(done, total); });
+        });
+}
+
+void BufferWindow::loadEnded()
+{
+    m_bar->setEnabled(true);
+    m_progress->setValue(0);
+    const Result<QStringList> loaded = *std::exchange(m_loaded, {});
+    if (!loaded) {
+        appLog(kCaption, loaded.error());
+        m_ports.prompt->warn(kCaption, QStringLiteral("载入图片失败: ") + loaded.error());
+        return;
+    }
+    appLog(kCaption, QStringLiteral("载入 %1 幅到 %2").arg(loaded.value().size()).arg(m_loadFolder));
+    // The stills that were loaded, whatever was clicked meanwhile.
+    if (m_deleteOnLoad->isChecked()) {
+        m_buffer.remove(m_loading);
+        reload();
     }
     if (m_ports.afterLoad)
-        m_ports.afterLoad(folder);
+        m_ports.afterLoad(m_loadFolder);
     close();
+}
+
+void BufferWindow::stopLoading(bool showLoaded)
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    m_job->cancelAndWait();
+    m_bar->setEnabled(true);
+    const Result<QStringList> loaded = *std::exchange(m_loaded, {});
+    appLog(kCaption, QStringLiteral("载入 %1 幅到 %2 (cancelled: the window was closed)")
+                         .arg(loaded ? loaded.value().size() : 0)
+                         .arg(m_loadFolder));
+    // The stills that went in before the close are the case's now: show them.
+    if (showLoaded && loaded && !loaded.value().isEmpty() && m_ports.afterLoad)
+        m_ports.afterLoad(m_loadFolder);
 }
 
 void BufferWindow::magnify(BufferTile *tile)

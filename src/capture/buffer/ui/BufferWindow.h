@@ -1,12 +1,14 @@
 #pragma once
 
 #include "capture/buffer/PictureBuffer.h"
+#include "core/Result.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -14,10 +16,12 @@ class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QStatusBar;
+class QToolBar;
 
 namespace usws {
 
 class BufferTile;
+class FileJobRunner;
 class UserPrompt;
 
 // The buffer window "后台图像": the stills of the picture buffer as tiles,
@@ -37,6 +41,7 @@ public:
     };
 
     explicit BufferWindow(Ports ports, QWidget *parent = nullptr);
+    ~BufferWindow() override;
 
     // "重新载入": the tiles of what the folder holds now.
     void reload();
@@ -44,7 +49,11 @@ public:
     void chooseAll();
     void chooseNone();
     void deleteChosen();
+    // "载入所选图片": the chosen stills go into the open case on a worker
+    // thread (the case folder may lie on a share); the window closes when
+    // they are in.
     void loadChosen();
+    bool isLoading() const;
 
     int tileCount() const { return int(m_tiles.size()); }
     QList<BufferTile *> tiles() const { return m_tiles; }
@@ -54,8 +63,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void loadEnded();
+    // Cancels a load in progress and waits for the still being written;
+    // what is in the case by then is shown there when `showLoaded`.
+    void stopLoading(bool showLoaded);
     void clearTiles();
     void loadTiles();
     void layoutTiles();
@@ -72,6 +86,13 @@ private:
     QStatusBar *m_status = nullptr;
     QProgressBar *m_progress = nullptr;
     QPointer<QLabel> m_magnifier;
+    QToolBar *m_bar = nullptr;
+    FileJobRunner *m_job = nullptr;
+    // The chosen stills and the case of the load in progress, and what it
+    // stored (filled on the worker, read here once it has ended).
+    QStringList m_loading;
+    QString m_loadFolder;
+    std::shared_ptr<Result<QStringList>> m_loaded;
 };
 
 } // namespace usws
