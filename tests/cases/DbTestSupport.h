@@ -7,6 +7,7 @@
 
 #include "cases/Database.h"
 #include "cases/LinkFile.h"
+#include "cases/Migrations.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -131,6 +132,23 @@ inline bool writeLinkFile(const QString &path, const LinkFile &link)
     f.write(link.toInitString().toUtf8());
     f.write("\r\n");
     return true;
+}
+
+// A second connection to the test's database, migrated, as another station
+// or thread opens it; null (and a warning) when it cannot be opened.
+inline std::unique_ptr<Database> openMigrated(const LinkFile &link, const QString &dir, const QString &name)
+{
+    Result<std::unique_ptr<Database>> db = Database::open(link, dir, name);
+    if (!db) {
+        qWarning() << db.error();
+        return nullptr;
+    }
+    const Status m = Migrations::migrate(*db.value());
+    if (!m) {
+        qWarning() << m.error();
+        return nullptr;
+    }
+    return std::move(db.value());
 }
 
 } // namespace usws::test

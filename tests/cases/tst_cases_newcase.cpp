@@ -32,21 +32,6 @@ QString writeConfig(const QString &dir, const QByteArray &body = {})
     return path;
 }
 
-std::unique_ptr<Database> openMigrated(const LinkFile &link, const QString &dir, const QString &name)
-{
-    Result<std::unique_ptr<Database>> db = Database::open(link, dir, name);
-    if (!db) {
-        qWarning() << db.error();
-        return nullptr;
-    }
-    const Status m = Migrations::migrate(*db.value());
-    if (!m) {
-        qWarning() << m.error();
-        return nullptr;
-    }
-    return std::move(db.value());
-}
-
 int countRows(Database &db, const QString &sql, const QVariantList &values = {})
 {
     const Result<QVariant> v = db.scalar(sql, values);

@@ -29,21 +29,6 @@ inline QString writeConfig(const QString &dir, const QByteArray &body = {})
     return path;
 }
 
-inline std::unique_ptr<Database> openMigrated(const LinkFile &link, const QString &dir, const QString &name)
-{
-    Result<std::unique_ptr<Database>> db = Database::open(link, dir, name);
-    if (!db) {
-        qWarning() << db.error();
-        return nullptr;
-    }
-    const Status m = Migrations::migrate(*db.value());
-    if (!m) {
-        qWarning() << m.error();
-        return nullptr;
-    }
-    return std::move(db.value());
-}
-
 struct Department
 {
     explicit Department(Engine engine)

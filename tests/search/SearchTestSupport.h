@@ -16,21 +16,6 @@
 
 namespace usws::test {
 
-inline std::unique_ptr<Database> openMigrated(const LinkFile &link, const QString &dir, const QString &name)
-{
-    Result<std::unique_ptr<Database>> db = Database::open(link, dir, name);
-    if (!db) {
-        qWarning() << db.error();
-        return nullptr;
-    }
-    const Status m = Migrations::migrate(*db.value());
-    if (!m) {
-        qWarning() << m.error();
-        return nullptr;
-    }
-    return std::move(db.value());
-}
-
 struct SearchDepartment
 {
     explicit SearchDepartment(Engine engine)
