@@ -123,7 +123,7 @@ CopyOutcome copyMissing(const QString &source, const QString &target, const std:
     return out;
 }
 
-Result<int> copyFolderContents(const QString &source, const QString &target)
+Result<int> copyFolderContents(const QString &source, const QString &target, const std::function<bool()> &cancelled)
 {
     if (!QFileInfo(source).isDir())
         return Result<int>::failure(QStringLiteral(" 路径") + source + QStringLiteral("不存在!"));
@@ -131,6 +131,8 @@ Result<int> copyFolderContents(const QString &source, const QString &target)
         return Result<int>::failure(QStringLiteral("无法创建目录 ") + target);
     int copied = 0;
     for (const QString &rel : missingFiles(source, target)) {
+        if (cancelled && cancelled())
+            break;
         const Result<bool> done = copyNewFile(QDir(source).filePath(rel), QDir(target).filePath(rel));
         if (!done)
             return Result<int>::failure(done.error());

@@ -50,8 +50,10 @@ CopyOutcome copyMissing(const QString &source, const QString &target, const std:
                         const std::function<void(int done, int total)> &progress = {}, const CopyFile &copy = {});
 
 // Every file of `source` and its sub-folders that `target` lacks; files that
-// are there stay. Returns how many were copied.
-Result<int> copyFolderContents(const QString &source, const QString &target);
+// are there stay. Returns how many were copied; `cancelled` is asked before
+// each file, and those copied stay.
+Result<int> copyFolderContents(const QString &source, const QString &target,
+                               const std::function<bool()> &cancelled = {});
 
 } // namespace FolderCopy
 } // namespace usws

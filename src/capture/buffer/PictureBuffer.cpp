@@ -119,12 +119,12 @@ Result<int> PictureBuffer::addStills(const QString &caseFolder, const QDateTime 
     return copied;
 }
 
-Result<int> PictureBuffer::addCaseFolder(const QString &caseFolder) const
+Result<int> PictureBuffer::addCaseFolder(const QString &caseFolder, const std::function<bool()> &cancelled) const
 {
     const Status made = ensureFolder();
     if (!made)
         return Result<int>::failure(made.error());
-    return FolderCopy::copyFolderContents(caseFolder, m_folder);
+    return FolderCopy::copyFolderContents(caseFolder, m_folder, cancelled);
 }
 
 } // namespace usws

@@ -66,7 +66,8 @@ public:
 
     // "将当前病人图像存入后台缓冲区": every file and sub-folder of the case
     // folder under its own name; files already in the buffer stay.
-    Result<int> addCaseFolder(const QString &caseFolder) const;
+    // `cancelled` is asked before each file.
+    Result<int> addCaseFolder(const QString &caseFolder, const std::function<bool()> &cancelled = {}) const;
 
 private:
     bool isOwnFile(const QString &path) const;

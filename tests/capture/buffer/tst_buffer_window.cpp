@@ -1,5 +1,7 @@
+#include "capture/buffer/ui/BufferModule.h"
 #include "capture/buffer/ui/BufferTile.h"
 #include "capture/buffer/ui/BufferWindow.h"
+#include "shell/support/FakeShell.h"
 #include "shell/support/RecordingPrompt.h"
 
 #include <QBuffer>
@@ -233,6 +235,31 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(m_prompt.told, QStringList{QStringLiteral("后台图像|没有打开的病例，无法载入图片!")});
         QCOMPARE(filesIn(m_buffer).size(), 2);
+    }
+
+    // "将当前病人图像存入后台缓冲区" copies on the worker, one copy at a
+    // time, and asks to open the buffer once the files are there.
+    void moduleCopiesTheCaseInTheBackground()
+    {
+        QTemporaryDir station;
+        WorkstationContext context;
+        context.station = StationPaths(station.path());
+        RecordingPrompt prompt;
+        prompt.answer = false;
+        testing::FakeShell shell(context, prompt);
+        BufferModule module({[this] { return m_case; }, {}});
+        module.onCreate(shell);
+        writePicture(m_case + QStringLiteral("/c1.jpg"));
+        writePicture(m_case + QStringLiteral("/rpt1.jpg"));
+        module.copyCaseToBuffer();
+        QVERIFY(module.isCopying());
+        module.copyCaseToBuffer(); // refused while the first runs
+        QTRY_VERIFY(!module.isCopying());
+        QTest::qWait(20);
+        QCOMPARE(prompt.asked.size(), 1);
+        QCOMPARE(prompt.asked.first(), QStringLiteral("复制图像到后台|") + PictureBuffer::copiedQuestion());
+        QCOMPARE(filesIn(station.filePath(QStringLiteral("houtaiCap"))), (QStringList{"c1.jpg", "rpt1.jpg"}));
+        module.onClose(shell);
     }
 
     void loadWhileAStillStalls_data()

@@ -1,6 +1,7 @@
 #include "BufferModule.h"
 
 #include "BufferWindow.h"
+#include "capture/buffer/FileJobRunner.h"
 #include "capture/buffer/PictureBuffer.h"
 #include "core/AppLog.h"
 #include "shell/RightPanel.h"
@@ -16,11 +17,23 @@ namespace usws {
 
 BufferModule::BufferModule(Ports ports)
     : m_ports(std::move(ports))
-{}
+    , m_job(new FileJobRunner(this))
+{
+    connect(m_job, &FileJobRunner::finished, this, [this] {
+        if (const std::function<void()> done = std::exchange(m_copyDone, {}))
+            done();
+    });
+}
 
 BufferModule::~BufferModule()
 {
+    m_job->cancelAndWait();
     delete m_window;
+}
+
+bool BufferModule::isCopying() const
+{
+    return m_job->isRunning();
 }
 
 void BufferModule::onCreate(WorkstationShell &shell)
@@ -38,6 +51,10 @@ void BufferModule::onCreate(WorkstationShell &shell)
 
 void BufferModule::onClose(WorkstationShell &)
 {
+    if (m_job->isRunning()) {
+        appLog(PictureBuffer::copiedCaption(), QStringLiteral("cancelled: the workstation is closing"));
+        m_job->cancelAndWait();
+    }
     if (m_window)
         m_window->close();
 }
@@ -74,18 +91,29 @@ void BufferModule::copyCaseToBuffer()
         shell.prompt().warn(PictureBuffer::copiedCaption(), QStringLiteral("没有打开的病例!"));
         return;
     }
-    const PictureBuffer buffer(shell.context().station.file(PictureBuffer::folderName()));
-    QDir().mkpath(folder);
-    const Result<int> copied = buffer.addCaseFolder(folder);
-    if (!copied) {
-        appLog(PictureBuffer::copiedCaption(), copied.error());
-        shell.prompt().warn(PictureBuffer::copiedCaption(), copied.error());
+    // One copy at a time: a second request while the first runs is dropped.
+    if (m_job->isRunning()) {
+        appLog(PictureBuffer::copiedCaption(), QStringLiteral("refused: a copy is still running"));
         return;
     }
-    appLog(PictureBuffer::copiedCaption(),
-           QStringLiteral("%1 -> %2: %3").arg(folder, buffer.folder()).arg(copied.value()));
-    if (shell.prompt().askYesNo(PictureBuffer::copiedCaption(), PictureBuffer::copiedQuestion(), true))
-        openBuffer();
+    const PictureBuffer buffer(shell.context().station.file(PictureBuffer::folderName()));
+    const auto copied = std::make_shared<Result<int>>(0);
+    m_job->start([copied, buffer, folder](FileJobControl &control) {
+        QDir().mkpath(folder);
+        *copied = buffer.addCaseFolder(folder, [&control] { return control.cancelled(); });
+    });
+    m_copyDone = [this, copied, folder, bufferFolder = buffer.folder()] {
+        WorkstationShell &shell = *m_shell;
+        if (!*copied) {
+            appLog(PictureBuffer::copiedCaption(), copied->error());
+            shell.prompt().warn(PictureBuffer::copiedCaption(), copied->error());
+            return;
+        }
+        appLog(PictureBuffer::copiedCaption(),
+               QStringLiteral("%1 -> %2: %3").arg(folder, bufferFolder).arg(copied->value()));
+        if (shell.prompt().askYesNo(PictureBuffer::copiedCaption(), PictureBuffer::copiedQuestion(), true))
+            openBuffer();
+    };
 }
 
 } // namespace usws

@@ -10,6 +10,7 @@
 namespace usws {
 
 class BufferWindow;
+class FileJobRunner;
 
 // The picture buffer in the main window: the tool-bar item "缓冲区图像"
 // (shown with "UseHouTaiCap"), the "操作" menu entry that copies the open
@@ -38,11 +39,15 @@ public:
 
     // `OpenBuffer`: the window with the tiles of what the buffer holds now.
     BufferWindow *openBuffer();
-    // `CopyCaseToBuffer`.
+    // `CopyCaseToBuffer`: the case folder (which may lie on a share) is
+    // copied on a worker thread; the question comes when it is done.
     void copyCaseToBuffer();
+    bool isCopying() const;
 
 private:
     Ports m_ports;
+    FileJobRunner *m_job = nullptr;
+    std::function<void()> m_copyDone; // the end of the copy in progress
     WorkstationShell *m_shell = nullptr;
     QPointer<BufferWindow> m_window;
 };
