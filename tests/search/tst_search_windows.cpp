@@ -341,6 +341,22 @@ private Q_SLOTS:
 
         w.quoteSelected();
         QCOMPARE(quoted, QStringLiteral("肝脏增大|脂肪肝"));
+
+        // With the pictures: copied on the worker, then the question, then
+        // the window closes.
+        auto *copyImages = byName<QCheckBox>(&w, QStringLiteral("引用报告时自动将图像引用到后台"));
+        QVERIFY(copyImages);
+        copyImages->setChecked(true);
+        m_prompt.asked.clear();
+        w.show();
+        w.quoteSelected();
+        QVERIFY(w.isCopying());
+        w.quoteSelected(); // dropped while the first copies
+        QTRY_VERIFY(!w.isCopying());
+        QCOMPARE(m_prompt.asked.size(), 1);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(QDir(ports.bufferFolder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"RPT1.jpg", "c20261201090000.JPG", "notes.txt"}));
     }
 };
 

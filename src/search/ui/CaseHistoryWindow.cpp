@@ -1,5 +1,7 @@
 #include "CaseHistoryWindow.h"
 
+#include "capture/buffer/FileJobRunner.h"
+
 #include "capture/buffer/PictureBuffer.h"
 #include "capture/still/StillFiles.h"
 #include "cases/CaseFolderPaths.h"
@@ -12,6 +14,7 @@
 #include "shell/UserPrompt.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -62,6 +65,11 @@ CaseHistoryWindow::CaseHistoryWindow(Ports ports, const QString &name, const QSt
 {
     setWindowTitle(kCaption);
     setObjectName(QStringLiteral("CaseHistoryWindow"));
+    m_job = new FileJobRunner(this);
+    connect(m_job, &FileJobRunner::finished, this, [this] {
+        if (const std::function<void()> done = std::exchange(m_copyDone, {}))
+            done();
+    });
     build();
     m_name->setText(name);
     m_sex->setCurrentText(sex);
@@ -448,26 +456,55 @@ void CaseHistoryWindow::exportWith(CaseReportExport::Format format, const QStrin
     }
 }
 
+CaseHistoryWindow::~CaseHistoryWindow()
+{
+    m_job->cancelAndWait();
+}
+
+void CaseHistoryWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_job->isRunning()) {
+        appLog(kCaption, QStringLiteral("引用图像 cancelled: the window was closed"));
+        m_job->cancelAndWait();
+        m_copyDone = {};
+    }
+    QDialog::closeEvent(event);
+}
+
+bool CaseHistoryWindow::isCopying() const
+{
+    return m_job->isRunning();
+}
+
 void CaseHistoryWindow::quoteSelected()
 {
     const int row = selectedRow();
-    if (row < 0)
+    // A second quote while the pictures of the first still copy is dropped.
+    if (row < 0 || m_job->isRunning())
         return;
     const QVariantMap &r = m_rows.at(row);
     if (m_ports.quoteReport)
         m_ports.quoteReport(r.value(QStringLiteral("jinchasuojian")).toString(),
                             r.value(QStringLiteral("jianchajielun")).toString());
-    if (m_copyImages->isChecked()) {
-        const QString folder = folderOf(r);
-        // The whole folder under its own names; what the buffer holds stays.
-        const Result<int> copied = PictureBuffer(m_ports.bufferFolder).addCaseFolder(folder);
+    if (!m_copyImages->isChecked()) {
+        accept();
+        return;
+    }
+    // The whole folder under its own names; what the buffer holds stays. The
+    // folder may lie on a share: it is read on the worker.
+    const QString folder = folderOf(r);
+    const auto copied = std::make_shared<Result<int>>(0);
+    m_job->start([copied, buffer = PictureBuffer(m_ports.bufferFolder), folder](FileJobControl &control) {
+        *copied = buffer.addCaseFolder(folder, [&control] { return control.cancelled(); });
+    });
+    m_copyDone = [this, copied, folder] {
         appLog(kCaption,
                QStringLiteral("引用图像 %1 -> %2: %3")
-                   .arg(folder, m_ports.bufferFolder, copied ? QString::number(copied.value()) : copied.error()));
+                   .arg(folder, m_ports.bufferFolder, *copied ? QString::number(copied->value()) : copied->error()));
         if (m_ports.prompt->askYesNo(kCaption, bufferQuestion(), true) && m_ports.showBuffer)
             m_ports.showBuffer();
-    }
-    accept();
+        accept();
+    };
 }
 
 void CaseHistoryWindow::saveImageToBuffer()

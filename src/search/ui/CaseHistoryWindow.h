@@ -21,6 +21,7 @@ class QTableWidget;
 
 namespace usws {
 
+class FileJobRunner;
 class Database;
 class UserPrompt;
 
@@ -53,6 +54,7 @@ public:
     };
 
     CaseHistoryWindow(Ports ports, const QString &name, const QString &sex, QWidget *parent = nullptr);
+    ~CaseHistoryWindow() override;
 
     static QString bufferQuestion();
     static QString savedToBufferText() { return QStringLiteral("保存到后台成功！"); }
@@ -67,10 +69,17 @@ public:
     void previewSelected();
     bool hasPreview() const { return !m_report.pages.isEmpty(); }
     Result<QStringList> exportPreview(CaseReportExport::Format format, const QString &path);
+    // "引用报告内容": the findings into the open report and, when chosen,
+    // the case's pictures into the buffer on a worker thread; the window
+    // closes when they are there.
     void quoteSelected();
+    bool isCopying() const;
     void saveImageToBuffer();
     void viewInPacs();
     int imageCount() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
@@ -96,6 +105,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QLabel *m_page = nullptr;
     QCheckBox *m_copyImages = nullptr;
+    FileJobRunner *m_job = nullptr;
+    std::function<void()> m_copyDone; // the end of the copy in progress
     QList<QVariantMap> m_rows;
     RenderedReport m_report;
     double m_scale = 1.0;
