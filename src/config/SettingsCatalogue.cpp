@@ -329,21 +329,43 @@ const SettingDef *findSetting(SettingRef ref)
     return findSetting(QString::fromUtf16(ref.section), QString::fromUtf16(ref.key));
 }
 
+namespace {
+
+// The catalogue's default of a key, typed.
+QVariant defaultValue(const SettingDef &def)
+{
+    switch (def.type) {
+    case SettingType::Bool:
+        return ConfigStore::parseBool(def.defaultText, false);
+    case SettingType::Int:
+        return def.defaultText.toInt();
+    case SettingType::String:
+        return def.defaultText;
+    }
+    return {};
+}
+
+// What config.xml holds for a key, typed, or its default.
+QVariant storedValue(ConfigStore &store, const SettingDef &def)
+{
+    switch (def.type) {
+    case SettingType::Bool:
+        return store.readBool(def.section, def.key, defaultValue(def).toBool());
+    case SettingType::Int:
+        return store.readIntegerOr(def.section, def.key, defaultValue(def).toInt());
+    case SettingType::String:
+        return store.readString(def.section, def.key, def.defaultText);
+    }
+    return {};
+}
+
+} // namespace
+
 QVariant readStoredSetting(ConfigStore &store, SettingRef ref)
 {
     const SettingDef *def = findSetting(ref);
     Q_ASSERT_X(def, "readStoredSetting", "key missing from the settings catalogue");
-    if (!def)
-        return {};
-    switch (def->type) {
-    case SettingType::Bool:
-        return store.readBool(def->section, def->key, ConfigStore::parseBool(def->defaultText, false));
-    case SettingType::Int:
-        return store.readIntegerOr(def->section, def->key, def->defaultText.toInt());
-    case SettingType::String:
-        return store.readString(def->section, def->key, def->defaultText);
-    }
-    return {};
+    return def ? storedValue(store, *def) : QVariant();
 }
 
 bool storedBool(ConfigStore &store, SettingRef ref)
@@ -394,21 +416,8 @@ void StartupSettings::apply(const QString &section, const QString &key, const QV
 void StartupSettings::readAll(ConfigStore &store)
 {
     m_values.clear();
-    for (const SettingDef &def : startupSettingsCatalogue()) {
-        QVariant v;
-        switch (def.type) {
-        case SettingType::Bool:
-            v = store.readBool(def.section, def.key, ConfigStore::parseBool(def.defaultText, false));
-            break;
-        case SettingType::Int:
-            v = store.readIntegerOr(def.section, def.key, def.defaultText.toInt());
-            break;
-        case SettingType::String:
-            v = store.readString(def.section, def.key, def.defaultText);
-            break;
-        }
-        m_values.insert(hashKey(def.section, def.key), v);
-    }
+    for (const SettingDef &def : startupSettingsCatalogue())
+        m_values.insert(hashKey(def.section, def.key), storedValue(store, def));
 }
 
 QVariant StartupSettings::value(SettingRef ref) const
@@ -419,17 +428,8 @@ QVariant StartupSettings::value(SettingRef ref) const
     if (it != m_values.constEnd())
         return *it;
     // Not read yet: answer the catalogue default.
-    if (const SettingDef *def = findSetting(section, key)) {
-        switch (def->type) {
-        case SettingType::Bool:
-            return ConfigStore::parseBool(def->defaultText, false);
-        case SettingType::Int:
-            return def->defaultText.toInt();
-        case SettingType::String:
-            return def->defaultText;
-        }
-    }
-    return {};
+    const SettingDef *def = findSetting(section, key);
+    return def ? defaultValue(*def) : QVariant();
 }
 
 bool StartupSettings::boolValue(SettingRef ref) const

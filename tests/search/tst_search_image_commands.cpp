@@ -1,11 +1,13 @@
 #include "SearchTestSupport.h"
 
 #include "capture/buffer/PictureBuffer.h"
+#include "capture/buffer/StalledCopy.h"
 #include "output/CaseReport.h"
 #include "output/ReportFormatStore.h"
 #include "search/ui/CaseResultModel.h"
 #include "search/ui/CaseSearchWindow.h"
 #include "shell/support/RecordingPrompt.h"
+#include "support/TestFiles.h"
 #include "users/ui/LoginPrompts.h"
 #include "users/ui/RightsGate.h"
 
@@ -22,6 +24,7 @@
 #include <thread>
 
 using namespace usws;
+using namespace usws::testing;
 using namespace usws::test;
 
 namespace {
@@ -46,24 +49,6 @@ private:
     QStringList &m_told;
 };
 
-void writePicture(const QString &path, Qt::GlobalColor colour = Qt::darkGreen)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(colour);
-    QVERIFY(img.save(path, "JPG"));
-}
-
-QStringList filesBelow(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 LoggedInUser userWith(bool allRightsOn)
 {
     LoggedInUser u;
@@ -73,26 +58,6 @@ LoggedInUser userWith(bool allRightsOn)
         u.set(r, allRightsOn);
     return u;
 }
-
-// A copy that stalls on one file, as a read from a hung share does, until
-// the test lets it go on.
-struct StalledCopy
-{
-    QString stallOn; // file name
-    QSemaphore entered;
-    QSemaphore released;
-
-    FolderCopy::CopyFile copier()
-    {
-        return [this](const QString &from, const QString &to) {
-            if (QFileInfo(from).fileName() == stallOn) {
-                entered.release();
-                released.acquire();
-            }
-            return FolderCopy::copyNewFile(from, to);
-        };
-    }
-};
 
 enum class Command { Download, BatchExport };
 enum class WhileStalled { Release, Cancel, Close };

@@ -8,6 +8,7 @@
 #include "search/CaseQueryBuilder.h"
 #include "search/CaseSearchService.h"
 #include "search/ImageServiceRequest.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,44 +17,8 @@
 #include <QtTest>
 
 using namespace usws;
+using namespace usws::testing;
 using namespace usws::test;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
-}
-
-void writePicture(const QString &path, Qt::GlobalColor colour = Qt::darkGreen)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(colour);
-    img.save(path, "JPG");
-}
-
-// Every file below `dir` with its path relative to it, hidden ones included.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-} // namespace
 
 // The image commands of the case search without a window: the request lines
 // to the image service, where a case folder lies here and on the server

@@ -8,6 +8,7 @@
 #include "search/ui/CaseResultModel.h"
 #include "search/ui/CaseSearchWindow.h"
 #include "shell/support/RecordingPrompt.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace usws;
+using namespace usws::testing;
 using namespace usws::test;
 
 namespace {
@@ -29,22 +31,6 @@ template <typename T> T *byName(QWidget *window, const QString &name)
         if (w->accessibleName() == name)
             return w;
     return nullptr;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-void writePicture(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    img.save(path, "JPG");
 }
 
 LoggedInUser admin()

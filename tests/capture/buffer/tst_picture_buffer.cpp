@@ -1,6 +1,8 @@
 #include "capture/buffer/FileJobRunner.h"
 #include "capture/buffer/FolderCopy.h"
 #include "capture/buffer/PictureBuffer.h"
+#include "capture/buffer/StalledCopy.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,33 +18,9 @@
 #include <thread>
 
 using namespace usws;
+using namespace usws::testing;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
-}
-
-// Every file below `dir`, hidden ones included, relative and sorted.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QStringList names(const QStringList &paths)
 {
@@ -51,26 +29,6 @@ QStringList names(const QStringList &paths)
         out << QFileInfo(p).fileName();
     return out;
 }
-
-// A copy that stalls on one file, as a read from a hung share does, until
-// the test lets it go on.
-struct StalledCopy
-{
-    QString stallOn; // file name
-    QSemaphore entered;
-    QSemaphore released;
-
-    FolderCopy::CopyFile copier()
-    {
-        return [this](const QString &from, const QString &to) {
-            if (QFileInfo(from).fileName() == stallOn) {
-                entered.release();
-                released.acquire();
-            }
-            return FolderCopy::copyNewFile(from, to);
-        };
-    }
-};
 
 enum class WhileStalled { Release, Cancel, Destroy };
 
